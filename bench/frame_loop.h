@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -72,16 +73,28 @@ struct RecordingScope {
   RecordingScope& operator=(const RecordingScope&) = delete;
 };
 
-// The frames drawn; the time of each is the whole frame's.
+// The frames drawn; the time of each is the whole frame's. The counters split it: `draw_ms` the
+// frame's drawing, `present_ms` the present (on GL each ends with a finish, so the rasteriser's work
+// lands in the part that asked for it), wall time a frame.
 template <typename Draw>
 uint64_t DrawFrames(benchmark::State& state, Draw&& draw, bool gl) {
+  using Clock = std::chrono::steady_clock;
   uint64_t frames = 0;
+  Clock::duration drawing{}, presenting{};
   for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
     draw();
+    if (gl) glFinish();
+    const Clock::time_point drawn = Clock::now();
     DwrTheDevice().Present();
     if (gl) glFinish();
+    drawing += drawn - start;
+    presenting += Clock::now() - drawn;
     ++frames;
   }
+  const double perFrame = frames ? 1.0 / static_cast<double>(frames) : 0.0;
+  state.counters["draw_ms"] = std::chrono::duration<double, std::milli>(drawing).count() * perFrame;
+  state.counters["present_ms"] = std::chrono::duration<double, std::milli>(presenting).count() * perFrame;
   return frames;
 }
 

@@ -4,10 +4,7 @@
 // same state after every frame twice on each host and on the null host against GL; and frames of the
 // run drawn (the recording backend's log exactly, llvmpipe's picture within golden.h's tolerance).
 #include <gtest/gtest.h>
-#include <execinfo.h>
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,6 +15,7 @@
 #include <vector>
 
 #include "demo_files.h"
+#include "demo_play/child_run.h"
 #include "demo_play/demo_play.h"
 #include "dwr/dwr_temp_tree.h"
 #include "dwr/render/golden.h"
@@ -26,6 +24,7 @@
 
 namespace {
 
+using demo_play::Child;
 using demo_play::Host;
 using demo_play::Scenes;
 
@@ -44,43 +43,11 @@ struct Keep {
   std::string until;                  // the checkpoint the run ends at ("" the whole script)
 };
 
-struct Child {
-  pid_t pid = -1;
-  int errors = -1;  // the read end of the child's standard error
-};
-
 // The file a drawn frame of a checkpoint is kept in.
 std::string DrawingPath(const std::string& folder, const std::string& checkpoint, bool gl) {
   std::string name = checkpoint;
   for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
   return folder + "/" + name + (gl ? ".argb" : ".log");
-}
-
-// A child that crashes says where, on its standard error, before it ends by the signal: the parent
-// shows it with the test's failure.
-void SayWhereOnCrash(int signal, siginfo_t* info, void*) {
-  char line[96];
-  const int n = std::snprintf(line, sizeof line, "crashed: signal %d at address %p\n", signal, info->si_addr);
-  if (n > 0) (void)!write(2, line, size_t(n));
-  void* frames[64];
-  backtrace_symbols_fd(frames, backtrace(frames, 64), 2);
-  ::signal(signal, SIG_DFL);
-  raise(signal);
-}
-
-void SayWhereOnCrashInstall() {
-  // Its own stack, so that an overflowed stack is reported too.
-  static char stack[64 * 1024];
-  void* warm[1];
-  backtrace(warm, 1);  // loads the unwinder now, not in the handler
-  stack_t alt{};
-  alt.ss_sp = stack;
-  alt.ss_size = sizeof stack;
-  sigaltstack(&alt, nullptr);
-  struct sigaction action{};
-  action.sa_sigaction = SayWhereOnCrash;
-  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-  for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(signal, &action, nullptr);
 }
 
 // The child's run on its own copy of the data folder, removed before the child ends: 0 when it ran
@@ -155,32 +122,7 @@ int PlayInChild(Host host, Scenes scenes, const Keep& keep) {
 // Plays the whole script in a child on a fresh copy of the data folder; exit 0 when it ran through.
 Child Start(Host host, Scenes scenes, const Keep& keep) {
   DemoFiles();
-  Child c;
-  int pipeFd[2];
-  if (pipe(pipeFd) != 0) return c;
-  std::fflush(nullptr);
-  c.pid = fork();
-  if (c.pid != 0) {
-    close(pipeFd[1]);
-    c.errors = pipeFd[0];
-    return c;
-  }
-  close(pipeFd[0]);
-  dup2(pipeFd[1], 2);
-  SayWhereOnCrashInstall();
-  _exit(PlayInChild(host, scenes, keep));
-}
-
-// Waits for the child: whether it ran through, and what it wrote to standard error.
-bool Finish(Child& c, std::string* said) {
-  said->clear();
-  char buffer[4096];
-  for (ssize_t n; (n = read(c.errors, buffer, sizeof buffer)) > 0;) said->append(buffer, size_t(n));
-  close(c.errors);
-  int status = 0;
-  waitpid(c.pid, &status, 0);
-  if (WIFSIGNALED(status)) said->append("(ended by signal " + std::to_string(WTERMSIG(status)) + ")");
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return demo_play::ChildStart([&] { return PlayInChild(host, scenes, keep); });
 }
 
 }  // namespace
@@ -254,7 +196,7 @@ void RunEverywhere(Scenes scenes, const std::string& until, const DwrTempTree& s
     if (i != 0) keep.until = until;
     children[i] = Start(hosts[i], scenes, keep);
   }
-  for (int i = 0; i < 4; ++i) r->ran[i] = Finish(children[i], &r->said[i]);
+  for (int i = 0; i < 4; ++i) r->ran[i] = demo_play::ChildFinish(children[i], &r->said[i]);
   r->gl = !(!r->ran[2] && r->said[2].rfind("boot:", 0) == 0);
 }
 

@@ -67,6 +67,8 @@ class PackBuilder {
     return *this;
   }
   PackBuilder& Entry(uint32_t offset, Bytes b) { return Slot((offset - 4) / 4, std::move(b)); }
+  uint32_t Slots() const { return static_cast<uint32_t>(slots_.size()); }
+  const Bytes& At(uint32_t n) const { return slots_[n]; }
   Bytes Build() const {
     const uint32_t n = static_cast<uint32_t>(slots_.size());
     Bytes pack(4 + 4 * n, 0);

@@ -20,8 +20,9 @@ inline Bytes R100File(const std::vector<int>& absent = {}) {
   const Bytes motion = worldtest::Motion(30, {});
   for (int n = 0; n < 49; ++n) {
     Bytes bytes = {1, 2, 3, 4};
-    if (n == 23 || n == 25 || n == 30 || n == 32 || n == 43) bytes = worldtest::ModelBin({{255, 0.0f, 0.0f, 0.0f}});
-    if (n == 24 || n == 26 || n == 31 || n == 44) bytes = worldtest::TexturePack();
+    if (n == 23 || n == 25 || n == 30 || n == 32 || n == 33 || n == 35 || n == 43)
+      bytes = worldtest::ModelBin({{255, 0.0f, 0.0f, 0.0f}});
+    if (n == 24 || n == 26 || n == 31 || n == 34 || n == 36 || n == 44) bytes = worldtest::TexturePack();
     if (n == 37 || n == 38 || n == 47 || n == 48) bytes = motion;
     blocks.push_back({"BLK", bytes});
   }

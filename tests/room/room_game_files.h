@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "dwr/files/dwr_stream.h"
+#include "effect/eff_blocks.h"
+#include "em/em_packs.h"
 #include "object/etc/etc_blocks.h"
+#include "player/player_blocks.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/game/states/game.h"
 #include "prog/scenario/area/area.h"
@@ -22,14 +25,29 @@ namespace room_test {
 
 constexpr float kFloor = 0.0f;
 
+// Scenery placements as a room file holds them: the "ETM" package of their types and the "ETS" records.
+inline std::vector<scenario_test::Block> PlacementBlocks(const std::vector<etctest::Placement>& placements) {
+  std::vector<etctest::NamedEntry> entries;
+  std::vector<uint16_t> types;
+  for (const etctest::Placement& p : placements) {
+    if (std::find(types.begin(), types.end(), p.type) != types.end()) continue;
+    types.push_back(p.type);
+    const std::vector<etctest::NamedEntry> own = etctest::TypeEntries(p.type);
+    entries.insert(entries.end(), own.begin(), own.end());
+  }
+  return {{"ETM", etctest::NamedPack(entries)}, {"ETS", etctest::Ets(placements)}};
+}
+
 // A room file for the loop: limits, a floor under the whole yard, its areas (item areas apart), its
 // set objects (one-joint models at x = 1000 n, z = 30000) and its own blocks at their indices.
 // Scenery placements ride along as the "ETM" package of their types and the "ETS" records, a message
-// bank as the room's "MDT", the room items' models as its "ITM".
+// bank as the room's "MDT", the room items' models as its "ITM", and any further tagged blocks after
+// them.
 inline Bytes GameRoomFile(const std::vector<scene_test::AreaDef>& areas, const std::vector<scene_test::AreaDef>& items,
                           const std::vector<uint8_t>& setObjects, uint32_t count, const std::map<int, Bytes>& blocks,
                           const std::vector<etctest::Placement>& placements = {}, const Bytes& messages = {},
-                          const Bytes& roomItems = {}, const Bytes& effects = {}) {
+                          const Bytes& roomItems = {}, const Bytes& effects = {},
+                          const std::vector<scenario_test::Block>& more = {}) {
   std::vector<scene_test::SetRecord> scenery;
   for (uint8_t n : setObjects) {
     scene_test::SetRecord r;
@@ -50,18 +68,55 @@ inline Bytes GameRoomFile(const std::vector<scene_test::AreaDef>& areas, const s
   if (!roomItems.empty()) tagged.push_back({"ITM", roomItems});
   if (!effects.empty()) tagged.push_back({"EFF", effects});
   if (!placements.empty()) {
-    std::vector<etctest::NamedEntry> entries;
-    std::vector<uint16_t> types;
-    for (const etctest::Placement& p : placements) {
-      if (std::find(types.begin(), types.end(), p.type) != types.end()) continue;
-      types.push_back(p.type);
-      const std::vector<etctest::NamedEntry> own = etctest::TypeEntries(p.type);
-      entries.insert(entries.end(), own.begin(), own.end());
-    }
-    tagged.push_back({"ETM", etctest::NamedPack(entries)});
-    tagged.push_back({"ETS", etctest::Ets(placements)});
+    const std::vector<scenario_test::Block> placed = PlacementBlocks(placements);
+    tagged.insert(tagged.end(), placed.begin(), placed.end());
   }
+  tagged.insert(tagged.end(), more.begin(), more.end());
   return room_test::TaggedBlocksFile(tagged, count, blocks);
+}
+
+// The room's effect data ("EFF") with an effect model (one joint and its textures) in each slot given:
+// the placed objects that take their textures from an effect model's slot (the topplers) are made.
+inline Bytes EffectModels(const std::vector<uint8_t>& slots) {
+  efftest::Block k;
+  for (uint8_t slot : slots)
+    k.models.push_back(efftest::Debris{slot, worldtest::ModelBin({{255, 0, 0, 0}}), worldtest::TexturePack(), {}});
+  return efftest::EffBlock(k);
+}
+
+// Placement types of the "ETS" records whose units the rooms look up by instance.
+constexpr uint16_t kEtsVaultPanel = 0, kEtsToppler = 4, kEtsDoor = 13, kEtsLever = 14, kEtsGate = 15,
+                   kEtsBreakProp = 26;
+
+// The effect data of a room's carried prop (a room block) with its debris model 32, as the carried props
+// of rooms 0x106, 0x10a and 0x11e take it.
+inline Bytes CarriedPropEffects() {
+  efftest::Block effects;
+  effects.models.push_back({32, ChainModel(1), worldtest::TexturePack(), {}});
+  return efftest::EffBlock(effects);
+}
+
+// A carried prop's route ("EMI") far off: its start point (kind 8) and two points of its course (kind 6).
+inline scenario_test::Block CarriedPropRoute() {
+  return {"EMI", em_test::EmiBlock({{-60000.0f, kFloor, 60000.0f, 0.0f, 8, 0, 0},
+                                    {-60000.0f, kFloor, 55000.0f, 0.0f, 6, 0, 0},
+                                    {-60000.0f, kFloor, 50000.0f, 0.0f, 6, 1, 0}})};
+}
+
+// Placements of one type in a row far off (x -50000, from z -50000 on), an instance each.
+inline std::vector<etctest::Placement> PlacementsFarOff(uint16_t type, const std::vector<uint16_t>& instances,
+                                                        float z = -50000.0f) {
+  std::vector<etctest::Placement> out;
+  for (uint16_t n : instances) out.push_back({type, n, {-50000.0f, kFloor, z += 2000.0f, 1.0f}, {}});
+  return out;
+}
+
+// The core package with the targets' model and textures in slots 7 and 8.
+inline Bytes TargetsCorePackage() {
+  std::vector<Bytes> slots(12);
+  slots[7] = worldtest::ModelBin({{255, 0, 0, 0}});
+  slots[8] = worldtest::TexturePack();
+  return pltest::Package(slots);
 }
 
 // An area of a kind at (x, z), `radius` round, fired once when it is a script's.

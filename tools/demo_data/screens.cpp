@@ -86,6 +86,7 @@ constexpr CardText kCardTexts[] = {
     {48, "Load this game?", true},
     {50, "Save the game here?", true},
     {51, "This save is of the other story.\nSave over it?", true},
+    {143, "Save the game?", true},  // a chapter end's offer, after its results
     {162, "Quit the game and return to the title?", true},
 };
 

@@ -594,12 +594,17 @@ class GlBackend final : public Backend {
     Call(glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0));
     Call(glBindFramebuffer(GL_READ_FRAMEBUFFER, swap_[front_ ^ 1].fbo));
     if (blend_.writeMask != 0xF) ColorMask(0xF);
-    Call(glClearColor(0.0f, 0.0f, 0.0f, 1.0f));
-    Call(glClear(GL_COLOR_BUFFER_BIT));
-    if (cw > 0 && ch > 0 && bw > 0 && bh > 0) {
+    const bool blit = cw > 0 && ch > 0 && bw > 0 && bh > 0;
+    int dw = cw, dh = blit ? cw * bh / bw : 0;
+    if (dh > ch) dh = ch, dw = blit ? ch * bw / bh : 0;
+    // The window is cleared only when the picture leaves bars: the blit writes every pixel it covers,
+    // and a clear is a pass over the whole window (on a software rasteriser, as dear as a large draw).
+    if (!blit || dw != cw || dh != ch) {
+      Call(glClearColor(0.0f, 0.0f, 0.0f, 1.0f));
+      Call(glClear(GL_COLOR_BUFFER_BIT));
+    }
+    if (blit) {
       // The whole back buffer, scaled to fit and centred; its top row goes to the top of the window.
-      int dw = cw, dh = cw * bh / bw;
-      if (dh > ch) dh = ch, dw = ch * bw / bh;
       const int x0 = (cw - dw) / 2, y0 = (ch - dh) / 2;
       Call(glBlitFramebuffer(0, 0, bw, bh, x0, y0 + dh, x0 + dw, y0, GL_COLOR_BUFFER_BIT,
                              dw == bw && dh == bh ? GL_NEAREST : GL_LINEAR));

@@ -251,6 +251,35 @@ TEST_F(GlDevice, ARepeatedDrawCostsOnlyTheDrawWithTheStateCache) {
   EXPECT_GT(cost(), 15u);
 }
 
+TEST(GlPresent, TheWindowKeepsThePictureAndOnlyItsBarsAreCleared) {
+  // A window of the back buffer's shape is the picture; a wider one gets it centred between black bars,
+  // whatever the window held before.
+  struct Case {
+    int windowWidth;
+    int pictureLeft;  // the first window column of the picture
+  };
+  for (const Case& c : {Case{kW, 0}, Case{2 * kW, kW / 2}}) {
+    if (!testing_d3d::OpenGlWindow(c.windowWidth, kH)) GTEST_SKIP() << "no offscreen GL context";
+    Device* device = testing_d3d::CreateDevice(testing_d3d::PresentParams(kW, kH));
+    ASSERT_NE(device, nullptr);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00u, 1.0f, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    device->Present(nullptr, nullptr, 0, nullptr);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_FRONT);
+    std::vector<uint32_t> row(static_cast<size_t>(c.windowWidth));
+    glReadPixels(0, kH / 2, c.windowWidth, 1, GL_BGRA, GL_UNSIGNED_BYTE, row.data());
+    for (int x = 0; x < c.windowWidth; ++x) {
+      const bool picture = x >= c.pictureLeft && x < c.pictureLeft + kW;
+      EXPECT_EQ(row[static_cast<size_t>(x)] & 0xFFFFFFu, picture ? 0x00FF00u : 0u) << c.windowWidth << " " << x;
+    }
+    device->Release();
+    testing_d3d::CloseGlWindow();
+  }
+}
+
 // --- The translation of each instruction against what it computes ---------------------------------
 
 using Vec = std::array<float, 4>;

@@ -104,4 +104,17 @@ TEST_F(FigureTest, TheCommunicatorsFacesTakeTheirCallerAndTheRoomsFlags) {
   EXPECT_FALSE(HasFile(SsCommCallerPlan(1, 0), "XFile\\Sub\\tel\\tel0104.pmd"));
 }
 
+TEST_F(FigureTest, TheSecondCharactersLeftHandTakesItsWeaponsSlotAndHerTextures) {
+  const struct {
+    uint8_t number;
+    uint16_t data;
+  } cases[] = {{1, 18}, {4, 20}, {10, 19}};
+  for (const auto& k : cases) {
+    const SsFigurePlan plan = SsFigurePlanFor(2, 0, k.number, 0, 1);
+    ASSERT_EQ(plan.handCount, 2) << int{k.number};
+    EXPECT_EQ(plan.hands[1].data.slot, k.data) << int{k.number};
+    EXPECT_EQ(plan.hands[1].texture.slot, 15) << int{k.number};  // slot 16 is her right hand's model
+  }
+}
+
 }  // namespace

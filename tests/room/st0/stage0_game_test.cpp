@@ -15,11 +15,14 @@
 #include "prog/world/model/model_data.h"
 #include "prog/world/target/render_tex.h"
 #include "room/room_game_suite.h"
+#include "room/st0/stage0_game_files.h"
 
 namespace {
 
 using room_test::GameRoomFile;
 using scenario_test::Bytes;
+using room_test::R004GameFile;
+using room_test::SurfaceRoomGameFile;
 
 class Stage0Game : public room_test::RoomGameSuite {
  protected:
@@ -27,9 +30,9 @@ class Stage0Game : public room_test::RoomGameSuite {
     TreeUp();
     std::vector<std::pair<std::string, Bytes>> rooms = {
         {"st1/r120", scenario_test::TagFile({{"CNS", Bytes(64, 0)}})},
-        {"st0/r004", GameRoomFile({}, {}, {}, 80, room_test::R004Blocks())}};
+        {"st0/r004", R004GameFile()}};
     for (const char* name : {"st0/r021", "st0/r022", "st0/r023", "st0/r024", "st0/r025", "st0/r026"})
-      rooms.push_back({name, GameRoomFile({}, {}, {2, 3, 10, 12, 13, 14, 15, 16, 20, 43, 46, 47, 48, 49}, 4, {})});
+      rooms.push_back({name, SurfaceRoomGameFile()});
     WriteRooms(rooms);
     tree_->File("SS/eng/option.dat", scenario_test::Text(pltest::Package(std::vector<Bytes>(15))));
     WriteCharacterFiles();

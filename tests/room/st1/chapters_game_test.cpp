@@ -29,6 +29,7 @@
 #include "prog/scenario/event/evt_task.h"
 #include "prog/scenario/setobj/set_object.h"
 #include "room/room_game_suite.h"
+#include "room/st1/chapters_game_files.h"
 
 namespace {
 
@@ -36,76 +37,21 @@ using room_test::AreaAt;
 using room_test::GameRoomFile;
 using room_test::ListRow;
 using scenario_test::Bytes;
+using room_test::R101GameFile;
+using room_test::R102GameFile;
+using room_test::R103GameFile;
+using room_test::R104GameFile;
+using room_test::R105GameFile;
+using room_test::R106GameFile;
+using room_test::R108GameFile;
+using room_test::R109GameFile;
+using room_test::R10aGameFile;
+using room_test::R10cGameFile;
+using room_test::R10bGameFile;
+using room_test::R10fGameFile;
+using room_test::ChaptersList;
 
 constexpr uint32_t Flag(int n) { return 0x80000000u >> n; }
-
-// Room 0x101's file: the entrance's area 7 at (0, 20000), area 8 and the barrage's far off, its blocks.
-Bytes R101GameFile() {
-  std::vector<scene_test::AreaDef> areas = {AreaAt(AREA_KIND_SCRIPT, 7, 0.0f, 20000.0f)};
-  for (uint8_t id : {8, 15, 19, 32}) areas.push_back(AreaAt(AREA_KIND_SCRIPT, id, 60000.0f, 5000.0f * id - 60000.0f, 500.0f));
-  for (uint8_t id : {21, 23, 24, 26}) areas.push_back(AreaAt(AREA_KIND_PRESENCE, id, -60000.0f, 5000.0f * id - 60000.0f, 500.0f));
-  return GameRoomFile(areas, {}, {30}, 35, room_test::R101Blocks());
-}
-// Room 0x102's file: area 3 at (0, 20000), area 4 and 5 far off, set object 37.
-Bytes R102GameFile() {
-  const std::vector<scene_test::AreaDef> areas = {AreaAt(AREA_KIND_SCRIPT, 3, 0.0f, 20000.0f),
-                                                  AreaAt(AREA_KIND_PRESENCE, 4, 60000.0f, 0.0f),
-                                                  AreaAt(AREA_KIND_SCRIPT, 5, 60000.0f, 30000.0f)};
-  return GameRoomFile(areas, {}, {2, 6, 37}, 4, {});
-}
-// Room 0x103's file: the turn area 10 at (0, 20000), the hit and lowered areas far off, the platform's
-// item areas, the target, platform and door set objects.
-Bytes R103GameFile() {
-  const std::vector<scene_test::AreaDef> areas = {AreaAt(AREA_KIND_SCRIPT, 10, 0.0f, 20000.0f),
-                                                  AreaAt(AREA_KIND_PRESENCE, 3, 60000.0f, 0.0f),
-                                                  AreaAt(AREA_KIND_PRESENCE, 6, 60000.0f, 10000.0f)};
-  std::vector<scene_test::AreaDef> items;
-  for (int id : {138, 158}) {
-    scene_test::AreaDef a = AreaAt(AREA_KIND_ITEM, id - AREA_ITEM_ID_BIAS, -60000.0f, id * 100.0f);
-    a.data = {{AREA_ITEM_ID, scene_test::U16(30)}, {AREA_ITEM_FLAG, scene_test::U16(id == 138 ? 7 : 8)}};
-    items.push_back(a);
-  }
-  return GameRoomFile(areas, items, {8, 82, 83, 87, 88, 89, 90, 91, 92}, 4, {});
-}
-
-// Room 0x10c's file: the drain's area 5 at (0, 20000), the way down (3) and the entrance (1) far off,
-// the basin's areas and set objects, its collision meshes and the lift's blocks.
-Bytes R10cGameFile() {
-  std::vector<scene_test::AreaDef> areas = {AreaAt(AREA_KIND_SCRIPT, 5, 0.0f, 20000.0f),
-                                            AreaAt(AREA_KIND_SCRIPT, 1, 60000.0f, -60000.0f),
-                                            AreaAt(AREA_KIND_SCRIPT, 3, 60000.0f, -40000.0f)};
-  for (uint8_t id : {12, 13, 14, 15}) areas.push_back(AreaAt(AREA_KIND_PRESENCE, id, -60000.0f, 5000.0f * id - 60000.0f, 500.0f));
-  std::vector<uint8_t> objects{0, 4, 6, 8, 10, 12, 14, 51, 53, 92, 109, 113, 114};
-  for (uint8_t n = 85; n <= 99; ++n) objects.push_back(n);
-  for (uint8_t n = 106; n <= 108; ++n) objects.push_back(n);
-  return GameRoomFile(areas, {}, objects, 35, room_test::R10cBlocks());
-}
-
-// Room 0x10b's file: r10bs00's area 4 at (0, 20000), the fight's trigger at (0, -20000) (a flag area
-// holding global flag 66 while the player stands in it), set object 88 and the creatures' blocks.
-Bytes R10bGameFile() {
-  scene_test::AreaDef trigger = AreaAt(AREA_KIND_FLAG, 5, 0.0f, -20000.0f);
-  trigger.data = {{AREA_FLAG_TARGET, scene_test::U8(AREA_FLAG_GLOBAL)}, {AREA_FLAG_OPERATION, scene_test::U8(0)},
-                  {AREA_FLAG_NUMBER, scene_test::U16(66)}};
-  return GameRoomFile({AreaAt(AREA_KIND_SCRIPT, 4, 0.0f, 20000.0f), trigger}, {}, {88}, 36, room_test::R10bBlocks());
-}
-
-// Room 0x10f's file: the boarding area 7 at (0, 20000), the far end's area 9 at (0, -20000), the
-// cars' blocks.
-Bytes R10fGameFile() {
-  const std::vector<scene_test::AreaDef> areas = {AreaAt(AREA_KIND_SCRIPT, 7, 0.0f, 20000.0f),
-                                                  AreaAt(AREA_KIND_SCRIPT, 9, 0.0f, -20000.0f)};
-  return GameRoomFile(areas, {}, {53, 54, 56, 94}, 46, room_test::R10fBlocks());
-}
-
-// List 0: fifteen of the common family placed round (0, -20000), near the player's place.
-Bytes SiegeList() {
-  std::vector<ListRow> rows;
-  for (int k = 0; k < 15; ++k) rows.push_back({k, -7000.0f + 1000.0f * static_cast<float>(k), -20000.0f});
-  // Room 0x10b's boss (161) and escort (162, then 163), made only by the room.
-  for (int k : {161, 162, 163}) rows.push_back({k, 50000.0f, 1000.0f * static_cast<float>(k - 161), false, 100, 0x10b});
-  return room_test::PlacementList(0x101, rows);
-}
 
 class Stage1Chapters : public room_test::RoomGameSuite {
  protected:
@@ -115,18 +61,18 @@ class Stage1Chapters : public room_test::RoomGameSuite {
                 {"st1/r101", R101GameFile()},
                 {"st1/r102", R102GameFile()},
                 {"st1/r103", R103GameFile()},
-                {"st1/r104", GameRoomFile({}, {}, {41, 42, 43, 54, 56}, 4, {})},
-                {"st1/r105", GameRoomFile({}, {}, {32, 33, 34, 35, 48, 49, 50}, 4, {})},
-                {"st1/r106", GameRoomFile({}, {}, {41, 42, 43, 44}, 56, room_test::R106Blocks())},
-                {"st1/r108", GameRoomFile({}, {}, {49, 50, 51}, 4, {})},
-                {"st1/r109", GameRoomFile({}, {}, {33, 34, 44}, 30, room_test::R109Blocks())},
-                {"st1/r10a", GameRoomFile({}, {}, {}, 56, room_test::R10aBlocks())},
+                {"st1/r104", R104GameFile()},
+                {"st1/r105", R105GameFile()},
+                {"st1/r106", R106GameFile()},
+                {"st1/r108", R108GameFile()},
+                {"st1/r109", R109GameFile()},
+                {"st1/r10a", R10aGameFile()},
                 {"st1/r10b", R10bGameFile()},
                 {"st1/r10c", R10cGameFile()},
                 {"st1/r10f", R10fGameFile()}});
     // The core package: the target's model and textures in slots 7 and 8.
     WriteCoreFiles();
-    tree_->File("etc/embrek00.esl", scenario_test::Text(SiegeList()));
+    tree_->File("etc/embrek00.esl", scenario_test::Text(ChaptersList()));
     for (const char* scene : {"event/evd/r101s00.evd", "event/evd/r101s30.evd", "event/evd/r10bs00.evd",
                               "event/evd/r10bs10.evd", "event/evd/r10bs21.evd", "event/evd/r10bs22.evd"})
       tree_->File(scene, scenario_test::Text(scene_test::EventFile(scene, {scene_test::Cut(0, 20)})));
@@ -178,7 +124,7 @@ TEST_F(Stage1Chapters, EachRoomSetsUpAtItsLoadAndRunsItsScripts) {
               {0x106, "Start MachineTask"},
               {0x108, "Start BellTask"},
               {0x109, "HitObjCreate"},
-              {0x10a, "RoomFault no debris model 32"},
+              {0x10a, "EmCarriedPropCreate"},
               {0x10b, "Start MainTask"},
               {0x10c, "Start PendulumTask"},
               {0x10f, "Start FlagUnitsTask"}};  // no effect data here brings it: no waves

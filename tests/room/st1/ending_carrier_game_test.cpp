@@ -18,6 +18,7 @@
 #include "prog/scenario/setobj/set_object.h"
 #include "room/room_game_suite.h"
 #include "room/st1/r11d_files.h"
+#include "room/st1/ending_carrier_game_files.h"
 
 namespace {
 
@@ -25,33 +26,18 @@ using room_test::AreaAt;
 using room_test::GameRoomFile;
 using room_test::ListRow;
 using scenario_test::Bytes;
+using room_test::R11aGameFile;
+using room_test::R11dGameFile;
+using room_test::CarrierList;
 
 constexpr uint32_t Flag(int n) { return 0x80000000u >> n; }
-
-// The wave's area 2 at (0, 20000), the carrier's area 6 at (20000, 0), the first ambush's area 22 at
-// (0, -20000); the note, key door, other ambushes, gates and walk ends far off.
-Bytes R11dGameFile() {
-  std::vector<scene_test::AreaDef> areas = {AreaAt(AREA_KIND_SCRIPT, 2, 0.0f, 20000.0f),
-                                            AreaAt(AREA_KIND_SCRIPT, 6, 20000.0f, 0.0f),
-                                            AreaAt(AREA_KIND_SCRIPT, 22, 0.0f, -20000.0f)};
-  for (int id : {1, 8, 23, 25}) areas.push_back(AreaAt(AREA_KIND_SCRIPT, id, -60000.0f, 4000.0f * id - 60000.0f));
-  for (int id = 10; id <= 19; ++id) areas.push_back(AreaAt(AREA_KIND_PRESENCE, id, 60000.0f, 4000.0f * id - 60000.0f, 500.0f));
-  return GameRoomFile(areas, {}, {26, 32, 35, 37, 39, 50}, 35, room_test::R11dBlocks());
-}
-
-// The placements: the wave (210 to 219), the room's groups (220 to 245), made only by the room's scripts.
-Bytes CarrierList() {
-  std::vector<ListRow> rows;
-  for (int n = 210; n <= 245; ++n) rows.push_back({n, -40000.0f + 1000.0f * (n - 210), -40000.0f, false});
-  return room_test::PlacementList(0x11d, rows);
-}
 
 class Stage1Carrier : public room_test::RoomGameSuite {
  protected:
   static void SetUpTestSuite() {
     TreeUp();
     WriteRooms({{"st1/r120", scenario_test::TagFile({{"CNS", Bytes(64, 0)}})},
-                {"st1/r11a", GameRoomFile({}, {}, {}, 4, {})},
+                {"st1/r11a", R11aGameFile()},
                 {"st1/r11d", R11dGameFile()}});
     WriteCoreFiles();
     // The list the stage's load picks (0 from the new game's first room, 1 from 0x10c on).

@@ -24,6 +24,8 @@
 #include "prog/scenario/setobj/set_object.h"
 #include "room/room_files_dials.h"
 #include "room/room_game_suite.h"
+#include "room/st1/ending_carrier_game_files.h"
+#include "room/st1/ending_game_files.h"
 
 namespace {
 
@@ -31,52 +33,24 @@ using room_test::AreaAt;
 using room_test::GameRoomFile;
 using room_test::ListRow;
 using scenario_test::Bytes;
+using room_test::R11cGameFile;
+using room_test::R11fGameFile;
+using room_test::R11eGameFile;
+using room_test::EndingSiegeList;
 
 constexpr uint32_t Flag(int n) { return 0x80000000u >> n; }
-
-// Room 0x11c's file: the siege's area 3 at (0, 20000), the lever's area 4 at (0, -20000), the call's
-// area 12 far off, the gates, lever, gears and weights, and the props' blocks.
-Bytes R11cGameFile() {
-  const std::vector<scene_test::AreaDef> areas = {AreaAt(AREA_KIND_SCRIPT, 3, 0.0f, 20000.0f),
-                                            AreaAt(AREA_KIND_SCRIPT, 4, 0.0f, -20000.0f),
-                                            AreaAt(AREA_KIND_SCRIPT, 12, 60000.0f, 60000.0f)};
-  return GameRoomFile(areas, {}, {2, 3, 16, 17, 50, 51, 52, 53, 63}, 30, room_test::R11cBlocks());
-}
-// Room 0x11f's file: the chain's area 24 at (0, 20000), the shortcut's far off.
-Bytes R11fGameFile() {
-  const std::vector<scene_test::AreaDef> areas = {AreaAt(AREA_KIND_SCRIPT, 24, 0.0f, 20000.0f),
-                                                  AreaAt(AREA_KIND_SCRIPT, 9, 60000.0f, 60000.0f)};
-  return GameRoomFile(areas, {}, {0, 1, 2, 16, 19, 20, 21, 22}, 44, room_test::R11fBlocks());
-}
-// Room 0x11e's file: the arrival's area 2 at (0, 20000), the key door's area 1 far off, the walls' and
-// the traps' set objects.
-Bytes R11eGameFile() {
-  const std::vector<scene_test::AreaDef> areas = {AreaAt(AREA_KIND_SCRIPT, 2, 0.0f, 20000.0f),
-                                                  AreaAt(AREA_KIND_SCRIPT, 1, 60000.0f, 60000.0f)};
-  return GameRoomFile(areas, {}, {4, 5, 6, 7, 14, 15, 16, 17, 18, 19, 35, 36}, 42, room_test::R11eBlocks());
-}
-
-// List 0: the siege's first set (201 to 207) and entry 200, made only by the room's scripts, far from
-// the player's places.
-Bytes SiegeList() {
-  std::vector<ListRow> rows;
-  for (int n : {200, 201, 202, 204, 206, 207}) rows.push_back({n, -50000.0f + 1000.0f * (n - 200), -50000.0f, false});
-  // Room 0x11e's arrival (241) and the boss after it (240), stand-ins of the common family.
-  for (int n : {240, 241}) rows.push_back({n, -50000.0f, -40000.0f, false, 100, 0x11e});
-  return room_test::PlacementList(0x11c, rows);
-}
 
 class Stage1Ending : public room_test::RoomGameSuite {
  protected:
   static void SetUpTestSuite() {
     TreeUp();
     WriteRooms({{"st1/r120", scenario_test::TagFile({{"CNS", Bytes(64, 0)}})},
-                {"st1/r11a", GameRoomFile({}, {}, {}, 4, {})},
+                {"st1/r11a", room_test::R11aGameFile()},
                 {"st1/r11c", R11cGameFile()},
                 {"st1/r11f", R11fGameFile()},
                 {"st1/r11e", R11eGameFile()}});
     WriteCoreFiles();
-    tree_->File("etc/embrek00.esl", scenario_test::Text(SiegeList()));
+    tree_->File("etc/embrek00.esl", scenario_test::Text(EndingSiegeList()));
     for (const char* scene : {"event/evd/r11cs00.evd", "event/evd/r11cs10.evd", "event/evd/r11fs01.evd",
                               "event/evd/r11fs02.evd"})
       tree_->File(scene, scenario_test::Text(scene_test::EventFile(scene, {scene_test::Cut(0, 20)})));

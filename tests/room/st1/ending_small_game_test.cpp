@@ -17,6 +17,7 @@
 #include "prog/scenario/setobj/set_object.h"
 #include "prog/world/model/model_data.h"
 #include "room/room_game_suite.h"
+#include "room/st1/ending_small_game_files.h"
 
 namespace {
 
@@ -24,34 +25,15 @@ using room_test::AreaAt;
 using room_test::GameRoomFile;
 using room_test::ListRow;
 using scenario_test::Bytes;
+using room_test::R107GameFile;
+using room_test::R10dGameFile;
+using room_test::R10eGameFile;
+using room_test::R111GameFile;
+using room_test::R112GameFile;
+using room_test::R113GameFile;
+using room_test::SmallRoomsList;
 
 constexpr uint32_t Flag(int n) { return 0x80000000u >> n; }
-
-// Room 0x107's file: the ambush areas 6 at (0, 20000), 7 and 8 far off, the scenery's set objects.
-Bytes R107GameFile() {
-  const std::vector<scene_test::AreaDef> areas = {AreaAt(AREA_KIND_SCRIPT, 6, 0.0f, 20000.0f),
-                                                  AreaAt(AREA_KIND_SCRIPT, 7, 60000.0f, 0.0f),
-                                                  AreaAt(AREA_KIND_SCRIPT, 8, 60000.0f, 30000.0f)};
-  std::vector<scene_test::AreaDef> all = areas;
-  scene_test::AreaDef flag = AreaAt(AREA_KIND_FLAG, 41, -20000.0f, 0.0f);  // raises global flag 65
-  flag.data = {{AREA_FLAG_TARGET, scene_test::U8(AREA_FLAG_GLOBAL)}, {AREA_FLAG_OPERATION, scene_test::U8(0)},
-               {AREA_FLAG_NUMBER, scene_test::U16(65)}};
-  all.push_back(flag);
-  return GameRoomFile(all, {}, {50, 60, 70, 80, 90, 100}, 4, {});
-}
-// Room 0x113's file: the flare's area 130 at (0, 20000), the door area far off.
-Bytes R113GameFile() {
-  const std::vector<scene_test::AreaDef> areas = {AreaAt(AREA_KIND_SCRIPT, 130, 0.0f, 20000.0f),
-                                                  AreaAt(AREA_KIND_SCRIPT, 2, 60000.0f, 0.0f)};
-  return GameRoomFile(areas, {}, {8, 82, 83, 85, 87, 88, 89, 90, 91, 92}, 30, {});
-}
-// The placement list of the rooms: room 0x107's ambush entry 239 and room 0x10e's 13 to 16, all
-// made only by their scripts.
-Bytes List() {
-  std::vector<ListRow> rows = {{239, -5000.0f, 20000.0f, false, 100, 0x107}};
-  for (int entry : {13, 14, 15, 16}) rows.push_back({entry, 1000.0f * entry, -20000.0f, false, 100, 0x10e});
-  return room_test::PlacementList(0x107, rows);
-}
 
 class Stage1SmallRooms : public room_test::RoomGameSuite {
  protected:
@@ -59,13 +41,13 @@ class Stage1SmallRooms : public room_test::RoomGameSuite {
     TreeUp();
     WriteRooms({{"st1/r120", scenario_test::TagFile({{"CNS", Bytes(64, 0)}})},
                 {"st1/r107", R107GameFile()},
-                {"st1/r10d", GameRoomFile({}, {}, {}, 4, {})},
-                {"st1/r10e", GameRoomFile({AreaAt(AREA_KIND_SCRIPT, 1, 60000.0f, 0.0f)}, {}, {}, 4, {})},
-                {"st1/r111", GameRoomFile({}, {}, {30}, 4, {})},
-                {"st1/r112", GameRoomFile({}, {}, {2, 6, 12, 13, 14, 15, 16, 17, 34, 37}, 4, {})},
+                {"st1/r10d", R10dGameFile()},
+                {"st1/r10e", R10eGameFile()},
+                {"st1/r111", R111GameFile()},
+                {"st1/r112", R112GameFile()},
                 {"st1/r113", R113GameFile()}});
     tree_->File("SS/eng/option.dat", scenario_test::Text(pltest::Package(std::vector<Bytes>(15))));
-    tree_->File("etc/embrek00.esl", scenario_test::Text(List()));
+    tree_->File("etc/embrek00.esl", scenario_test::Text(SmallRoomsList()));
     // The core package: r113's target model and textures in slots 7 and 8.
     WriteCoreFiles();
     WriteCharacterFiles();

@@ -138,7 +138,7 @@ TEST_F(R100, ThePromptIgnoresTheButtonWhileItCounts) {
   press();
   EXPECT_EQ(Calls("MesOpen"), 1);
   EXPECT_TRUE(Traced("MesOpen 51"));  // global flag 65 clear: actor two answers
-  EXPECT_TRUE(Traced("SndSeRequest 5"));
+  EXPECT_TRUE(Traced("SndSeRequest 6 5"));
   int frames = 0;
   for (; frames < 200; ++frames) {
     press();
@@ -180,6 +180,21 @@ TEST_F(R100, AnAbsentModelBlockEndsTheSetUpAndAnAbsentMotionIsSkipped) {
   Start(0, 5, {23});  // obm2a00 cannot be made: the set-up ends there
   EXPECT_EQ(Calls("SetObjCreate"), 0);
   EXPECT_FALSE(Traced("RoomTaskStart"));
+}
+
+// Each actor takes its second model data (blocks 33 and 34, 35 and 36); one that is absent is named and
+// its actor still stands.
+TEST_F(R100, AnActorsAbsentSecondModelIsNamedAndTheActorStillStands) {
+  Start(0);
+  EXPECT_FALSE(Traced("RoomFault second model blocks 33 and 34"));
+  EXPECT_FALSE(Traced("RoomFault second model blocks 35 and 36"));
+  Trace().clear();
+  RoomGetState(kRoom)->flags = 0;
+  Start(0, 5, {34});
+  EXPECT_TRUE(Traced("RoomFault second model blocks 33 and 34"));
+  EXPECT_FALSE(Traced("RoomFault second model blocks 35 and 36"));
+  EXPECT_EQ(Calls("SetObjCreate"), 4);
+  EXPECT_TRUE(Traced("RoomTaskStart"));
 }
 
 }  // namespace
@@ -249,7 +264,7 @@ TEST_F(R100Objects, TheDoorIsHeldOpenUntilTheAlertThenClosesAndThePanelsOpenWith
   EXPECT_EQ(Calls(door), (std::vector<std::string>{"EmDoorSetOpen"}));
   FlagArraySet(0);  // the door's alert
   frames(3);
-  EXPECT_TRUE(Traced("SndSeRequest 40"));
+  EXPECT_TRUE(Traced("SndSeRequest 6 40"));
   EXPECT_EQ(Calls(door), (std::vector<std::string>{"EmDoorSetOpen", "EmDoorClose"}));
   alarm = false;  // the alarm off: the panel task releases the late enemies
   frames(3);

@@ -20,28 +20,16 @@
 #include "room/room_files.h"
 #include "room/golden_trace.h"
 #include "room/st2/st2_game.h"
+#include "room/st2/stage2_rooms_212_game_files.h"
 
 namespace {
 
 using namespace room_test;
+using room_test::stage2_212::R213GameFile;
+using room_test::stage2_212::R215GameFile;
+using room_test::stage2_212::CoreSlots;
 
 constexpr uint32_t Flag(int n) { return 0x80000000u >> n; }
-
-// Room 0x213's file: the scene's area 2 at (0, 20000), the lever's area 4 far off, the item areas of
-// the body's room, the gate, lever, body, weights and doors, and its meshes and chain model.
-Bytes R213GameFile() {
-  std::vector<scene_test::AreaDef> areas = {AreaAt(AREA_KIND_SCRIPT, 2, 0.0f, 20000.0f),
-                                            AreaAt(AREA_KIND_SCRIPT, 4, 60000.0f, 60000.0f, 500.0f)};
-  return GameRoomFile(areas, {}, {17, 18, 30, 59, 64, 65, 66, 68, 69}, 29, room_test::R213Blocks());
-}
-
-// The core package with the targets' model and textures in slots 7 and 8.
-std::vector<Bytes> CoreSlots() {
-  std::vector<Bytes> slots(12);
-  slots[7] = worldtest::ModelBin({{255, 0, 0, 0}});
-  slots[8] = worldtest::TexturePack();
-  return slots;
-}
 
 // An event file of cuts 0 to `last`, each `frames` long. The scene ends once its last command has run,
 // so the end marker on the last cut's last frame lets that cut play whole.
@@ -59,7 +47,7 @@ class Stage2Rooms212 : public room_test::St2Game {
     PutGameFiles({{"st2/r212", GameRoomFile({}, {}, {}, 4, {})},
                   {"st2/r213", R213GameFile()},
                   {"st2/r214", GameRoomFile({}, {}, {}, 4, {})},
-                  {"st2/r215", GameRoomFile({AreaAt(AREA_KIND_SCRIPT, 2, 60000.0f, 60000.0f, 500.0f)}, {}, {}, 4, {})}},
+                  {"st2/r215", R215GameFile()}},
                  CoreSlots());
     tree_->File("event/evd/r213s00.evd", Cuts("event/evd/r213s00.evd", 0, 20));
     tree_->File("event/evd/r215s00.evd", Cuts("event/evd/r215s00.evd", 10, 10));

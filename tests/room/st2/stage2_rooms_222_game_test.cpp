@@ -27,6 +27,7 @@
 #include "room/st2/r22x_m_game_files.h"
 #include "room/st2/st2_fixture.h"
 #include "room/st2/st2_game.h"
+#include "room/st2/stage2_rooms_222_game_files.h"
 
 namespace {
 
@@ -35,31 +36,9 @@ using room_test::Flag;
 using room_test::kFloor;
 using room_test::ListRow;
 using scenario_test::Bytes;
-
-// Room 0x222's file: the wake's area 6 at (0, -20000), the hall's 5 and the yaw areas far off, the
-// prompts' areas far off, its set objects and blocks.
-Bytes R222GameFile() {
-  std::vector<scene_test::AreaDef> areas = {AreaAt(AREA_KIND_SCRIPT, 6, 0.0f, -20000.0f)};
-  for (int id : {5, 7, 8}) areas.push_back(AreaAt(AREA_KIND_PRESENCE, id, 60000.0f, 5000.0f * id - 60000.0f, 500.0f));
-  for (int id : {1, 9, 10}) areas.push_back(AreaAt(AREA_KIND_SCRIPT, id, -60000.0f, 5000.0f * id - 60000.0f, 500.0f));
-  return room_test::GameRoomFile(areas, {}, {1, 6, 7, 8, 9, 10, 11, 13, 14, 15, 16, 18, 19, 20, 21, 22, 23, 26, 37, 38, 39, 41, 42, 43, 46},
-                                 28, room_test::R222Blocks());
-}
-
-// List 4: r222's three enemies and its reinforcements, made by the room's scripts, far to the south.
-Bytes List4() {
-  std::vector<ListRow> rows;
-  float x = -40000.0f;
-  for (int n : {20, 21, 22, 25, 26, 27}) rows.push_back({n, x += 3000.0f, -50000.0f, false, 100, 0x222});
-  return room_test::PlacementList(0x222, rows);
-}
-// List 5: r223's guards, made by the room's binds.
-Bytes List5() {
-  std::vector<ListRow> rows;
-  float x = -40000.0f;
-  for (int n : {212, 217, 218, 219, 207, 224}) rows.push_back({n, x += 3000.0f, -50000.0f, false, 100, 0x223});
-  return room_test::PlacementList(0x223, rows);
-}
+using room_test::stage2_222::R222GameFile;
+using room_test::stage2_222::R222List4;
+using room_test::stage2_222::R222List5;
 
 class Stage2Rooms222 : public room_test::St2Game {
  protected:
@@ -71,8 +50,8 @@ class Stage2Rooms222 : public room_test::St2Game {
                   {"st2/r223", room_test::R223GameFile()},
                   {"st2/r22b", room_test::BlocksFile(4, {})}},
                  CoreWithProps());
-    tree_->File("etc/embrek04.esl", scenario_test::Text(List4()));
-    tree_->File("etc/embrek05.esl", scenario_test::Text(List5()));
+    tree_->File("etc/embrek04.esl", scenario_test::Text(R222List4()));
+    tree_->File("etc/embrek05.esl", scenario_test::Text(R222List5()));
     NullGame::SetUpTestSuite();
   }
   void TearDown() override {

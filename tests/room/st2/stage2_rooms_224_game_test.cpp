@@ -19,6 +19,7 @@
 #include "room/st2/r22x_n_files.h"
 #include "room/st2/st2_fixture.h"
 #include "room/st2/st2_game.h"
+#include "room/st2/stage2_rooms_224_game_files.h"
 
 namespace {
 
@@ -27,33 +28,9 @@ using room_test::Flag;
 using room_test::kFloor;
 using room_test::ListRow;
 using scenario_test::Bytes;
-
-// Room 0x224's file: the lever's area 4 at (0, 20000), the ambush's 9 at (20000, 0), the device's 3 and
-// the locked message's 0 far off, the gates' and shutters' presence areas farther, its set objects and
-// blocks.
-Bytes R224GameFile() {
-  std::vector<scene_test::AreaDef> areas = {AreaAt(AREA_KIND_SCRIPT, 4, 0.0f, 20000.0f),
-                                            AreaAt(AREA_KIND_SCRIPT, 9, 20000.0f, 0.0f)};
-  for (uint8_t id : {0, 3}) areas.push_back(AreaAt(AREA_KIND_SCRIPT, id, 60000.0f, 5000.0f * id - 60000.0f, 500.0f));
-  for (uint8_t id : {5, 6, 7, 8, 10})
-    areas.push_back(AreaAt(AREA_KIND_PRESENCE, id, -60000.0f, 5000.0f * id - 60000.0f, 500.0f));
-  return room_test::GameRoomFile(areas, {}, {18, 19, 20, 22, 63}, 41, room_test::R224Blocks());
-}
-
-// Room 0x225's file: the crank's area 4 at (0, 20000), the lift's 1 at (20000, 0), the others far off.
-Bytes R225GameFile() {
-  std::vector<scene_test::AreaDef> areas = {AreaAt(AREA_KIND_SCRIPT, 4, 0.0f, 20000.0f),
-                                            AreaAt(AREA_KIND_SCRIPT, 1, 20000.0f, 0.0f)};
-  for (uint8_t id : {0, 12, 16}) areas.push_back(AreaAt(AREA_KIND_SCRIPT, id, 60000.0f, 5000.0f * id - 60000.0f, 500.0f));
-  for (uint8_t id : {5, 6, 8, 9, 10, 11, 13, 17})
-    areas.push_back(AreaAt(AREA_KIND_PRESENCE, id, -60000.0f, 5000.0f * id - 60000.0f, 500.0f));
-  return room_test::GameRoomFile(areas, {}, {21, 22, 37, 39, 40, 46}, 54, room_test::R225Blocks());
-}
-
-// The placement lists: room 0x224's two ambushers, made only by the ambush.
-Bytes AmbushList() {
-  return room_test::PlacementList(0x224, {{200, 40000.0f, -40000.0f, false}, {201, 42000.0f, -40000.0f, false}});
-}
+using room_test::stage2_224::R224GameFile;
+using room_test::stage2_224::R225GameFile;
+using room_test::stage2_224::R224AmbushList;
 
 class R224Game : public room_test::St2Game {
  protected:
@@ -65,7 +42,7 @@ class R224Game : public room_test::St2Game {
                   {"st2/r225", R225GameFile()},
                   {"st2/r226", room_test::BlocksFile(4, {})}});
     for (const char* list : {"etc/embrek00.esl", "etc/embrek01.esl", "etc/embrek02.esl", "etc/embrek03.esl", "etc/embrek04.esl"})
-      tree_->File(list, scenario_test::Text(AmbushList()));
+      tree_->File(list, scenario_test::Text(R224AmbushList()));
     WriteCoreFiles();  // r223's props on the way back
     NullGame::SetUpTestSuite();
   }

@@ -23,6 +23,7 @@
 #include "room/st2/r22x_o_files.h"
 #include "room/st2/st2_fixture.h"
 #include "room/st2/st2_game.h"
+#include "room/st2/stage2_rooms_226_game_files.h"
 
 namespace {
 
@@ -31,46 +32,10 @@ using room_test::Flag;
 using room_test::kFloor;
 using room_test::ListRow;
 using scenario_test::Bytes;
-
-constexpr uint16_t kEtcDoor = 13;
-
-// Room 0x226's file: the lift's area 0, the ride, gate, intro and door-watch areas each at its own
-// place, the flag and wall areas far off; the lift (set object 0), the obstacles, gates, platforms,
-// slab and scenery; door 10; and its blocks.
-Bytes R226GameFile() {
-  std::vector<scene_test::AreaDef> areas = {AreaAt(AREA_KIND_SCRIPT, 0, 20000.0f, 20000.0f),
-                                            AreaAt(AREA_KIND_SCRIPT, 5, -20000.0f, 20000.0f),
-                                            AreaAt(AREA_KIND_SCRIPT, 18, 20000.0f, -20000.0f),
-                                            AreaAt(AREA_KIND_SCRIPT, 19, -20000.0f, -20000.0f),
-                                            AreaAt(AREA_KIND_SCRIPT, 23, 40000.0f, 0.0f),
-                                            AreaAt(AREA_KIND_SCRIPT, 34, -40000.0f, 0.0f)};
-  for (uint8_t id : {15, 17, 20, 21, 22, 24, 35})
-    areas.push_back(AreaAt(AREA_KIND_PRESENCE, id, 60000.0f, 5000.0f * id - 60000.0f, 500.0f));
-  const std::vector<etctest::Placement> doors = {{kEtcDoor, 10, {-40000.0f, 0.0f, 40000.0f, 1.0f}, {}}};
-  return room_test::GameRoomFile(areas, {},
-                                 {0, 8, 10, 13, 14, 27, 28, 53, 59, 60, 61, 62, 67, 68, 71, 76, 79, 80, 81, 82}, 107,
-                                 room_test::R226Blocks(), doors);
-}
-
-// Room 0x22a's file: the device's and the lift's areas and the closing scene's area, set objects 47,
-// 79 and 80.
-Bytes R22aGameFile() {
-  const std::vector<scene_test::AreaDef> areas = {
-      AreaAt(AREA_KIND_SCRIPT, 2, 20000.0f, 20000.0f), AreaAt(AREA_KIND_SCRIPT, 3, -20000.0f, 20000.0f),
-      AreaAt(AREA_KIND_SCRIPT, 4, 20000.0f, -20000.0f), AreaAt(AREA_KIND_SCRIPT, 5, -20000.0f, -20000.0f),
-      AreaAt(AREA_KIND_SCRIPT, 6, 40000.0f, 0.0f)};
-  return room_test::GameRoomFile(areas, {}, {47, 79, 80}, 33, room_test::R22aBlocks());
-}
-
-// List 5: room 0x226's fight list, waves and reinforcements, made only by its scripts, far to the south.
-Bytes List5() {
-  std::vector<ListRow> rows;
-  float x = -60000.0f;
-  for (int n : {170, 171, 172, 174, 175, 176, 179, 180, 181, 182, 183, 184, 185, 186, 187, 188, 189, 191, 192, 195,
-                196, 197})
-    rows.push_back({n, x += 2500.0f, -60000.0f, false, 100, 0x226});
-  return room_test::PlacementList(0x226, rows);
-}
+using room_test::stage2_226::kEtcDoor;
+using room_test::stage2_226::R226GameFile;
+using room_test::stage2_226::R22aGameFile;
+using room_test::stage2_226::R226List5;
 
 class R226Game : public room_test::St2Game {
  protected:
@@ -82,7 +47,7 @@ class R226Game : public room_test::St2Game {
                   {"st2/r229", room_test::BlocksFile(4, {})},
                   {"st2/r226", R226GameFile()},
                   {"st2/r22a", R22aGameFile()}});
-    tree_->File("etc/embrek05.esl", scenario_test::Text(List5()));
+    tree_->File("etc/embrek05.esl", scenario_test::Text(R226List5()));
     tree_->File("event/evd/r22as00.evd",
                 scenario_test::Text(scene_test::EventFile("event/evd/r22as00.evd", {scene_test::Cut(0, 20)})));
     NullGame::SetUpTestSuite();

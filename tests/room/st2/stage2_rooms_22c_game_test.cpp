@@ -25,54 +25,15 @@
 #include "room/golden_trace.h"
 #include "room/st2/r22c_files.h"
 #include "room/st2/st2_game.h"
+#include "room/st2/stage2_rooms_22c_game_files.h"
 
 namespace {
 
 using namespace room_test;
-
-// The read-out layout (block 29): the root, the four digits and the two marks.
-Bytes PopupLayout() {
-  std::vector<menutest::Rec> records;
-  for (uint8_t e : {0, 1, 2, 3, 4, 253, 254}) {
-    menutest::Rec r;
-    r.flags = 1, r.element = e, r.link = static_cast<uint8_t>(e + 1);
-    records.push_back(r);
-  }
-  return menutest::LayoutBlock(2, records);
-}
-
-// Room 0x22c's file: the counter's area 0 at (0, 20000), the keeper's area 1 at (-20000, 0), the exit's
-// area 2 at (20000, 0), the others far off; the hidden and panel scenery and the two lights.
-Bytes R22cGameFile() {
-  std::vector<scene_test::AreaDef> areas = {AreaAt(AREA_KIND_SCRIPT, 0, 0.0f, 20000.0f, 800.0f),
-                                            AreaAt(AREA_KIND_SCRIPT, 1, -20000.0f, 0.0f, 800.0f),
-                                            AreaAt(AREA_KIND_SCRIPT, 2, 20000.0f, 0.0f, 800.0f)};
-  for (auto& a : areas) a.trigger = AREA_TRIGGER_TOUCH;
-  for (int id : {3, 4, 5, 6, 7, 8, 9, 10})
-    areas.push_back(AreaAt(AREA_KIND_SCRIPT, id, 60000.0f, 2000.0f * id - 60000.0f, 400.0f));
-  return GameRoomFile(areas, {}, {0, 1, 2, 3, 5, 6, 42, 43, 51, 52, 53, 54}, 31, R22cBlocks(PopupLayout()));
-}
-
-// The range data: textures in slots 3 and 7, one-element layouts in slots 4, 5 and 6.
-Bytes RangeData() {
-  menutest::Rec r;
-  r.flags = 1;
-  const Bytes layout = menutest::LayoutBlock(2, {r});
-  std::vector<Bytes> slots(8);
-  slots[3] = worldtest::TexturePack(), slots[7] = worldtest::TexturePack();
-  slots[4] = slots[5] = slots[6] = layout;
-  return scenario_test::DataPack(slots);
-}
-
-// The keeper's package (character 0x18): its body, parts, textures and four motions.
-Bytes KeeperPack() {
-  enemy_test::PackBuilder p(30);
-  p.Slot(3, Bytes(16, 1));
-  for (uint32_t n : {4u, 6u, 10u, 11u, 12u, 13u, 17u, 18u}) p.Slot(n, n == 4 ? enemy_test::BodyModel() : enemy_test::PieceModel());
-  for (uint32_t n : {5u, 7u, 14u}) p.Slot(n, worldtest::TexturePack());
-  for (uint32_t n : {19u, 20u, 22u, 23u}) p.Slot(n, enemy_test::StandMotion(60));
-  return p.Build();
-}
+using room_test::stage2_22c::PopupLayout;
+using room_test::stage2_22c::R22cGameFile;
+using room_test::stage2_22c::RangeData;
+using room_test::stage2_22c::KeeperPack;
 
 // The course: two plain targets at frame 0 in front of the counter, up for 600 frames; the end at 300.
 const std::vector<int32_t> kCourse = {2,   300, 0, R22C_KIND_PLAIN, -600, 300, 21500, R22C_STEP_RISE, R22C_STEP_WAIT,

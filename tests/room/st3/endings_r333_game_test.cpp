@@ -19,23 +19,20 @@
 #include "prog/world/hud/countdown.h"
 #include "room/endings_game.h"
 #include "room/room_game_files.h"
+#include "room/st3/endings_r333_game_files.h"
 
 namespace {
 
 using room_test::AreaAt;
 using scenario_test::Bytes;
+using room_test::stage3_333::kItemZ;
+using room_test::stage3_333::kCheckpointX;
+using room_test::stage3_333::kEndingX;
+using room_test::stage3_333::kArrivalZ;
+using room_test::stage3_333::R333GameFile;
 
 constexpr char kSecondScene[] = "event/evd/r331s10.evd", kArrival[] = "event/evd/r333s00.evd",
                kEnding[] = "event/evd/r333s10.evd";
-constexpr float kArrivalZ = 20000.0f, kEndingX = 20000.0f, kCheckpointX = -20000.0f, kItemZ = -20000.0f;
-
-// Room 0x333's file: the arrival (1), the ending (2), the item area (14) and the checkpoint (17), set
-// object 7 for the screen surface, blocks to 29 (none of its own read).
-Bytes R333GameFile() {
-  return room_test::GameRoomFile({AreaAt(AREA_KIND_SCRIPT, 1, 0.0f, kArrivalZ), AreaAt(AREA_KIND_SCRIPT, 2, kEndingX, 0.0f),
-                                  AreaAt(AREA_KIND_SCRIPT, 14, 0.0f, kItemZ), AreaAt(AREA_KIND_SCRIPT, 17, kCheckpointX, 0.0f)},
-                                 {}, {7}, 30, {});
-}
 
 class R333EndingGame : public endings_test::EndingsGame {
  protected:

@@ -33,50 +33,24 @@
 #include "room/room_game_files.h"
 #include "scenario/data_packs.h"
 #include "scenario/scene_builders.h"
+#include "room/st3/stage3_game_files.h"
 
 namespace {
 
 using room_test::AreaAt;
 using scenario_test::Bytes;
+using room_test::stage3_300::R300GameFile;
+using room_test::stage3_300::R301GameFile;
+using room_test::stage3_300::R303GameFile;
+using room_test::stage3_300::R304GameFile;
+using room_test::stage3_300::R305GameFile;
+using room_test::stage3_300::R306GameFile;
+using room_test::stage3_300::R307GameFile;
+using room_test::stage3_300::R308GameFile;
+using room_test::stage3_300::R309GameFile;
+using room_test::stage3_300::Stage3List;
 
 constexpr char kScene300[] = "event/evd/r300s00.evd";
-
-// Room 0x300's file: the beam switch's area 11 at (0, 20000), the other script areas far off, its set
-// objects and its own blocks.
-Bytes R300GameFile() {
-  std::vector<scene_test::AreaDef> areas = {AreaAt(AREA_KIND_SCRIPT, 11, 0.0f, 20000.0f)};
-  for (uint8_t id : {1, 6, 7, 9, 10, 12, 13, 14, 15, 16})
-    areas.push_back(AreaAt(AREA_KIND_SCRIPT, id, 60000.0f, 5000.0f * id - 60000.0f, 500.0f));
-  areas.push_back(AreaAt(AREA_KIND_PRESENCE, 8, -60000.0f, 0.0f, 500.0f));
-  return room_test::GameRoomFile(areas, {}, {0, 19, 21, 22, 26, 54, 55, 60, 61, 66}, 49, room_test::R300Blocks());
-}
-
-// Room 0x305's file: the trap's area 3 at (0, 20000) and the spot under the gate, area 2, beside it;
-// the gate (set object 2) and its collision in blocks 1 and 14.
-Bytes R305GameFile(const Bytes& wall) {
-  return room_test::GameRoomFile({AreaAt(AREA_KIND_SCRIPT, 3, 0.0f, 20000.0f), AreaAt(AREA_KIND_PRESENCE, 2, 10000.0f, 20000.0f)},
-                                 {}, {2}, 15, {{1, wall}, {14, wall}});
-}
-// List 6: room 0x305's pair (42, 44), its wave (43, 70, 199) and entry 188, made only by the room, far
-// from the trap.
-Bytes Stage3List() {
-  std::vector<room_test::ListRow> rows;
-  for (int entry : {42, 44, 43, 70, 199, 188})
-    rows.push_back({entry, -40000.0f + 1000.0f * static_cast<float>(entry % 10), 40000.0f, false, 100, 0x305});
-  return room_test::PlacementList(0x305, rows);
-}
-
-// Room 0x307's file: the console's area 5 at (0, 20000); its messages: 0 the console's question (yes or
-// no), 1 the list of the four buttons and leaving.
-Bytes R307GameFile() {
-  using menutest::Cat;
-  using menutest::Text;
-  std::vector<uint16_t> list = Text("Panel");
-  for (const char* item : {"A", "B", "C", "D"}) list = Cat(Cat(list, {menutest::kMesCodeLine, menutest::kMesCodeItem}), Text(item));
-  list = Cat(Cat(Cat(list, {menutest::kMesCodeItem}), Text("Leave")), {menutest::kMesCodeChoice});
-  const Bytes messages = menutest::LanguageBank({menutest::Message(menutest::Question("Console")), menutest::Message(list)});
-  return room_test::GameRoomFile({AreaAt(AREA_KIND_SCRIPT, 5, 0.0f, 20000.0f)}, {}, {6}, 4, {}, {}, messages);
-}
 
 class Stage3Rooms : public room_test::RoomGameSuite {
  protected:
@@ -87,14 +61,14 @@ class Stage3Rooms : public room_test::RoomGameSuite {
     const std::vector<std::pair<std::string, Bytes>> rooms = {
         {"st1/r120", scenario_test::TagFile({{"CNS", Bytes(64, 0)}})},
         {"st3/r300", R300GameFile()},
-        {"st3/r301", room_test::GameRoomFile({}, {}, {1, 45, 46, 60}, 34, {})},
-        {"st3/r303", room_test::GameRoomFile({}, {}, {11, 23, 25, 27}, 4, {})},
-        {"st3/r304", room_test::GameRoomFile({}, {}, {}, 4, {})},
+        {"st3/r301", R301GameFile()},
+        {"st3/r303", R303GameFile()},
+        {"st3/r304", R304GameFile()},
         {"st3/r305", R305GameFile(wall)},
-        {"st3/r306", room_test::GameRoomFile({}, {}, {}, 4, {})},
+        {"st3/r306", R306GameFile()},
         {"st3/r307", R307GameFile()},
-        {"st3/r308", room_test::GameRoomFile({}, {}, {10, 11, 20, 21, 22}, 4, {})},
-        {"st3/r309", room_test::GameRoomFile({}, {}, {48}, 4, {})},
+        {"st3/r308", R308GameFile()},
+        {"st3/r309", R309GameFile()},
     };
     for (const auto& [name, bytes] : rooms) {
       tree_->File(name + ".dat", scenario_test::Text(bytes));

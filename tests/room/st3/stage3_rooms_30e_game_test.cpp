@@ -13,27 +13,20 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "room/golden_trace.h"
 #include "room/st2/st2_game.h"
+#include "room/st3/stage3_rooms_30e_game_files.h"
 
 namespace {
 
 using room_test::ListRow;
 using scenario_test::Bytes;
-
-// List 6: room 0x30e's two sets, the first placed at the load unless the room switches it off, the
-// second made by the room, far to the south.
-Bytes List6() {
-  std::vector<ListRow> rows;
-  float x = -40000.0f;
-  for (int n = 112; n <= 117; ++n) rows.push_back({n, x += 3000.0f, -50000.0f, true, 100, 0x30e});
-  for (int n = 118; n <= 123; ++n) rows.push_back({n, x += 3000.0f, -50000.0f, false, 100, 0x30e});
-  return room_test::PlacementList(0x30e, rows);
-}
+using room_test::stage3_30e::R30eGameFile;
+using room_test::stage3_30e::List6;
 
 class Stage3Rooms30e : public room_test::St2Game {
  protected:
   static void SetUpTestSuite() {
     TreeUp();
-    PutGameFiles({{"st3/r30d", room_test::BlocksFile(4, {})}, {"st3/r30e", room_test::GameRoomFile({}, {}, {}, 4, {})}});
+    PutGameFiles({{"st3/r30d", room_test::BlocksFile(4, {})}, {"st3/r30e", R30eGameFile()}});
     tree_->File("etc/embrek06.esl", scenario_test::Text(List6()));
     NullGame::SetUpTestSuite();
   }

@@ -23,42 +23,23 @@
 #include "room/golden_trace.h"
 #include "room/st2/st2_game.h"
 #include "room/st3/st3h_files.h"
+#include "room/st3/stage3_rooms_st3h_game_files.h"
 
 namespace {
 
 using room_test::AreaAt;
 using room_test::ListRow;
 using scenario_test::Bytes;
+using room_test::stage3_312::kAwayZ;
+using room_test::stage3_312::kAwayX;
+using room_test::stage3_312::FarAreas;
+using room_test::stage3_312::R312GameFile;
+using room_test::stage3_312::R315GameFile;
+using room_test::stage3_312::R316GameFile;
+using room_test::stage3_312::List7;
 
 constexpr uint32_t Flag(int n) { return 0x80000000u >> n; }
 constexpr uint16_t kNeighbour = 0x30e;
-constexpr float kAwayX = -60000.0f, kAwayZ = 60000.0f;
-
-// Script areas far from the room's entry point, one a row along x = 60000.
-std::vector<scene_test::AreaDef> FarAreas(uint8_t kind, const std::vector<int>& ids) {
-  std::vector<scene_test::AreaDef> out;
-  for (int id : ids) out.push_back(AreaAt(kind, id, 60000.0f, 4000.0f * static_cast<float>(id) - 40000.0f, 800.0f));
-  return out;
-}
-
-Bytes R312GameFile() { return room_test::GameRoomFile(FarAreas(AREA_KIND_SCRIPT, {6}), {}, {56}, 4, {}); }
-Bytes R315GameFile() {
-  return room_test::GameRoomFile(FarAreas(AREA_KIND_SCRIPT, {2, 3, 4}), {}, {20, 31, 34}, 30, room_test::R315Blocks());
-}
-Bytes R316GameFile() {
-  std::vector<scene_test::AreaDef> areas = FarAreas(AREA_KIND_SCRIPT, {1, 2, 7});
-  for (const scene_test::AreaDef& a : FarAreas(AREA_KIND_PRESENCE, {3, 4, 5, 6})) areas.push_back(a);
-  return room_test::GameRoomFile(areas, {}, {61, 62, 63}, 4, {});
-}
-
-// List 7: room 0x316's fight, entries 4, 6 and 7, made only by the room, far to the south; entry 12,
-// placed at the load, brings the family's data into the room.
-Bytes List7() {
-  return room_test::PlacementList(0x316, {ListRow{12, -30000.0f, -60000.0f, true, 100, 0x316},
-                                          ListRow{4, -20000.0f, -50000.0f, false, 100, 0x316},
-                                          ListRow{6, -15000.0f, -50000.0f, false, 100, 0x316},
-                                          ListRow{7, -10000.0f, -50000.0f, false, 100, 0x316}});
-}
 
 class St3hGame : public room_test::St2Game {
  protected:

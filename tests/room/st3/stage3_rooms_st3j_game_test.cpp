@@ -30,42 +30,23 @@
 #include "room/st3/st3_game.h"
 #include "room/st3/st3j_files.h"
 #include "scenario/scene_builders.h"
+#include "room/st3/stage3_rooms_st3j_game_files.h"
 
 namespace {
 
 using room_test::AreaAt;
 using room_test::ListRow;
 using scenario_test::Bytes;
+using room_test::stage3_31a::R31aGameFile;
+using room_test::stage3_31a::R31dGameFile;
+using room_test::stage3_31a::R321GameFile;
+using room_test::stage3_31a::R326GameFile;
+using room_test::stage3_31a::R325GameFile;
+using room_test::stage3_31a::List7;
 
 constexpr uint32_t Flag(int n) { return 0x80000000u >> n; }
 constexpr char kScene321[] = "event/evd/r321s00.evd";
 constexpr char kScene325[] = "event/evd/r325s00.evd";
-
-// Each room's area at (0, 20000); 0x31d's item area 133 far off; the lift, the leaves and set object 15.
-Bytes R31aGameFile() { return room_test::GameRoomFile({AreaAt(AREA_KIND_SCRIPT, 0, 0.0f, 20000.0f)}, {}, {0}, 4, {}); }
-Bytes R31dGameFile() {
-  const std::vector<scene_test::AreaDef> items = {AreaAt(AREA_KIND_PRESENCE, 133 - AREA_ITEM_ID_BIAS, -60000.0f, 20000.0f, 500.0f)};
-  return room_test::GameRoomFile({AreaAt(AREA_KIND_SCRIPT, 7, 0.0f, 20000.0f)}, items, {53, 54}, 4, {});
-}
-Bytes R321GameFile() {
-  return room_test::GameRoomFile({AreaAt(AREA_KIND_SCRIPT, 2, 0.0f, 20000.0f)}, {}, {15}, 30, room_test::R321Blocks());
-}
-// Room 0x326's mechanism 2 (area 5) at (0, 20000), the others and area 6 far off, its three objects.
-Bytes R326GameFile() {
-  const std::vector<scene_test::AreaDef> areas = {
-      AreaAt(AREA_KIND_SCRIPT, 5, 0.0f, 20000.0f), AreaAt(AREA_KIND_SCRIPT, 3, 60000.0f, 20000.0f, 500.0f),
-      AreaAt(AREA_KIND_SCRIPT, 4, 60000.0f, 30000.0f, 500.0f), AreaAt(AREA_KIND_PRESENCE, 6, -60000.0f, 5000.0f, 500.0f)};
-  return room_test::GameRoomFile(areas, {}, {48, 49, 50}, 35, room_test::R326Blocks());
-}
-Bytes R325GameFile() { return room_test::GameRoomFile({AreaAt(AREA_KIND_SCRIPT, 3, 0.0f, 20000.0f)}, {}, {}, 4, {}); }
-
-// List 7 (rooms 0x315 to 0x333): room 0x321's entries 103 to 106, made by its scene far to the south.
-Bytes List7() {
-  std::vector<ListRow> rows;
-  float x = -40000.0f;
-  for (int n = 103; n <= 106; ++n) rows.push_back({n, x += 3000.0f, -50000.0f, false, 100, 0x321});
-  return room_test::PlacementList(0x321, rows);
-}
 
 class St3jGame : public room_test::St3Game {
  protected:

@@ -26,35 +26,25 @@
 #include "room/golden_trace.h"
 #include "room/st2/st2_game.h"
 #include "room/st3/st3k_files.h"
+#include "room/st3/stage3_rooms_st3k_game_files.h"
 
 namespace {
 
 using room_test::AreaAt;
 using scenario_test::Bytes;
+using room_test::stage3_328::kEtcDoor;
+using room_test::stage3_328::R328GameFile;
+using room_test::stage3_328::R329GameFile;
+using room_test::stage3_328::R330GameFile;
 
 constexpr uint32_t Flag(int n) { return 0x80000000u >> n; }
-constexpr uint16_t kEtcDoor = 13, kEtcGate = 15;
-
-// Room 0x329's file: the scene's set objects (41 to 51) and doors 0 and 1 far off.
-Bytes R329GameFile() {
-  std::vector<etctest::Placement> doors;
-  for (uint16_t n : {0, 1}) doors.push_back({kEtcDoor, n, {-40000.0f, 0.0f, 3000.0f * (n + 1), 1.0f}, {}});
-  return room_test::GameRoomFile({}, {}, {41, 42, 43, 44, 46, 47, 48, 49, 50, 51}, 4, {}, doors);
-}
-
-// Room 0x330's file: area 3 at (0, 20000), gates 10 and 11 far off, set objects 40 and 41.
-Bytes R330GameFile() {
-  std::vector<etctest::Placement> gates;
-  for (uint16_t n : {10, 11}) gates.push_back({kEtcGate, n, {-40000.0f, 0.0f, 3000.0f * n, 1.0f}, {}});
-  return room_test::GameRoomFile({AreaAt(AREA_KIND_SCRIPT, 3, 0.0f, 20000.0f, 800.0f)}, {}, {40, 41}, 4, {}, gates);
-}
 
 class St3kGame : public room_test::St2Game {
  protected:
   static void SetUpTestSuite() {
     TreeUp();
     PutGameFiles({{"st3/r327", room_test::St3kFile()},
-                  {"st3/r328", room_test::GameRoomFile({}, {}, {}, 4, {})},
+                  {"st3/r328", R328GameFile()},
                   {"st3/r329", R329GameFile()},
                   {"st3/r330", R330GameFile()}});
     NullGame::SetUpTestSuite();

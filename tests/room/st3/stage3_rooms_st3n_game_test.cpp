@@ -28,22 +28,19 @@
 #include "room/st3/st3_game.h"
 #include "room/st3/st3n_files.h"
 #include "scenario/scene_builders.h"
+#include "room/st3/stage3_rooms_st3j_game_files.h"
+#include "room/st3/stage3_rooms_st3n_game_files.h"
 
 namespace {
 
 using room_test::AreaAt;
 using scenario_test::Bytes;
+using room_test::stage3_320::R320GameFile;
+using room_test::stage3_31a::R325GameFile;
 
 constexpr uint32_t Flag(int n) { return 0x80000000u >> n; }
 constexpr char kScene00[] = "event/evd/r320s00.evd", kScene01[] = "event/evd/r320s01.evd";
 
-// Area 5 (the opening) at (0, 20000), area 45 (the slide) at (20000, 20000), set object 54.
-Bytes R320GameFile() {
-  const std::vector<scene_test::AreaDef> areas = {AreaAt(AREA_KIND_SCRIPT, 5, 0.0f, 20000.0f),
-                                                  AreaAt(AREA_KIND_SCRIPT, 45, 20000.0f, 20000.0f)};
-  return room_test::GameRoomFile(areas, {}, {54}, 40, room_test::R320Blocks());
-}
-Bytes R325GameFile() { return room_test::GameRoomFile({AreaAt(AREA_KIND_SCRIPT, 3, 0.0f, 20000.0f)}, {}, {}, 4, {}); }
 
 class R320Game : public room_test::St3Game {
  protected:

@@ -23,25 +23,15 @@
 #include "room/st3/st3_game.h"
 #include "room/st3/st3o_files.h"
 #include "scenario/scene_builders.h"
+#include "room/st3/stage3_rooms_st3o_game_files.h"
 
 namespace {
 
 using room_test::AreaAt;
 using scenario_test::Bytes;
+using room_test::stage3_334::R334GameFile;
 
 constexpr uint32_t Flag(int n) { return 0x80000000u >> n; }
-
-// Room 0x334's file: a flag area at (0, -20000) raising global flag 64 while the player stands there, the
-// ride-start area far off (area 2 starts the ride only once), its lift and swing objects, its own blocks.
-Bytes R334GameFile() {
-  scene_test::AreaDef armed = AreaAt(AREA_KIND_FLAG, 40, 0.0f, -20000.0f, 3000.0f);
-  armed.data = {{AREA_FLAG_TARGET, scene_test::U8(AREA_FLAG_GLOBAL)}, {AREA_FLAG_OPERATION, scene_test::U8(0)},
-                {AREA_FLAG_NUMBER, scene_test::U16(64)}};
-  return room_test::GameRoomFile({armed, AreaAt(AREA_KIND_SCRIPT, 2, 60000.0f, 60000.0f, 500.0f),
-                                  AreaAt(AREA_KIND_SCRIPT, 0, 60000.0f, 50000.0f, 500.0f)},
-                                 {}, {13, 18, 23, 24},
-                                 39, room_test::R334Blocks());
-}
 
 class R334Game : public room_test::St3Game {
  protected:

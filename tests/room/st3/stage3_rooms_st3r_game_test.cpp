@@ -19,11 +19,13 @@
 #include "room/st3/r332_files.h"
 #include "room/st3/st3k_files.h"
 #include "scenario/scene_builders.h"
+#include "room/st3/stage3_rooms_st3r_game_files.h"
 
 namespace {
 
 using room_test::AreaAt;
 using scenario_test::Bytes;
+using room_test::stage3_331::R331GameFile;
 
 constexpr uint32_t Flag(int n) { return 0x80000000u >> n; }
 constexpr char kSceneA[] = "event/evd/r331s00.evd", kSceneB[] = "event/evd/r331s10.evd";
@@ -33,7 +35,7 @@ class R331Game : public room_test::St3Game {
  protected:
   static void SetUpTestSuite() {
     TreeUp();
-    PutGameFiles({{"st3/r331", room_test::GameRoomFile({AreaAt(AREA_KIND_SCRIPT, 3, 0.0f, 20000.0f)}, {}, {}, 4, {})},
+    PutGameFiles({{"st3/r331", R331GameFile()},
                   {"st3/r332", room_test::GameRoomFile({}, {}, {SET_OBJ_NOT_CREATED, SET_OBJ_NOT_CREATED}, 60,
                                                        room_test::R332Blocks())},
                   {"st3/r333", room_test::St3kFile()}},

@@ -15,6 +15,7 @@
 #include "prog/room/st5/r51f_viewer.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/area/area.h"
+#include "room/st5/viewer_game_files.h"
 #include "room/golden_trace.h"
 #include "room/room_game_files.h"
 #include "room/st3/st3_game.h"
@@ -23,29 +24,14 @@
 
 namespace {
 
+using namespace room_test::stage5_532;
+
 using room_test::AreaAt;
 using room_test::ListRow;
 using scenario_test::Bytes;
 
 constexpr int kExtrasViewer = 3;  // the event viewer's item of the title's extras menu
 
-// Room 0x532: wave A's area 9 at (0, 20000); the stops' call areas far off; blocks of its own.
-Bytes R532GameFile() {
-  std::vector<scene_test::AreaDef> areas{AreaAt(AREA_KIND_SCRIPT, 9, 0.0f, 20000.0f, 1200.0f)};
-  float x = -30000.0f;
-  for (uint8_t id : {0, 1, 17}) areas.push_back(AreaAt(AREA_KIND_SCRIPT, id, x += 4000.0f, -30000.0f, 500.0f));
-  return room_test::GameRoomFile(areas, {}, {}, 45, room_test::R532Blocks());
-}
-Bytes PlainFile() { return room_test::GameRoomFile({}, {}, {}, 4, {}); }
-
-// List 18 (rooms 0x51f to 0x534): the hall's start and wave A's entries, made only by its scripts, far
-// south.
-Bytes List18() {
-  std::vector<ListRow> rows;
-  float x = -60000.0f;
-  for (int n : {93, 94, 96, 95, 97, 98, 99, 100, 101, 102, 103, 114}) rows.push_back({n, x += 1500.0f, -60000.0f, false, 100, 0x532});
-  return room_test::PlacementList(0x532, rows);
-}
 
 class ViewerGame : public room_test::St3Game {
  protected:

@@ -12,17 +12,13 @@
 #include "prog/world/collision/hit_system.h"
 #include "room/room_game_files.h"
 #include "room/st3/st3_game.h"
+#include "room/st6/stages67_game_files.h"
 
 namespace {
 
 using scenario_test::Bytes;
-
-Bytes R610GameFile() {
-  const Bytes wall = room_test::WallMesh(-60000.0f, -1000.0f, 1000.0f, 0.0f, 2000.0f);
-  return room_test::GameRoomFile({}, {}, {24, 25}, 15,
-                                 {{1, room_test::MeshTable(4, wall)}, {14, room_test::MeshTable(2, wall)}});
-}
-Bytes PlainFile() { return room_test::GameRoomFile({}, {}, {}, 4, {}); }
+using room_test::stage6_610::R610GameFile;
+using room_test::stage6_610::PlainFile;
 
 int LiveWalls(HitSystem& system) {
   int n = 0;

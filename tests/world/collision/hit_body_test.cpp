@@ -162,6 +162,21 @@ TEST_F(HitBodyTest, AUnitCarriedByAPushKeepsItsMovedCentreAsThePreviousOne) {
   EXPECT_NEAR(carried->body.prevCentre.x, 850.0f, 0.01f);
 }
 
+TEST_F(HitBodyTest, APassStoresEveryMembersCentresToTheBit) {
+  // A pass writes a member's centres only where a bit differs: a -0 left where the centre is +0, or a
+  // value written between passes, is still put right; a member that stood still keeps its line.
+  ModelObject* u = Unit(characters_, 0, 0);
+  ModelObject* far = Unit(characters_, -0.0f, 3000);
+  const Vec4 expected{0.0f, 0.0f, 3000.0f, 1.0f};  // -0 + 0 is +0
+  const Vec4 stale[] = {{-0.0f, 0.0f, 3000.0f, 1.0f}, {0.0f, 0.0f, 3000.0f, -1.0f}, {1.0f, 2.0f, 3.0f, 4.0f}};
+  for (const Vec4& s : stale) {
+    far->body.centre = far->body.prevCentre = s;
+    UnitPushApart(u);
+    EXPECT_EQ(std::memcmp(&far->body.centre, &expected, sizeof expected), 0) << s.x << " " << s.w;
+    EXPECT_EQ(std::memcmp(&far->body.prevCentre, &expected, sizeof expected), 0) << s.x << " " << s.w;
+  }
+}
+
 TEST_F(HitBodyTest, OnlyAnOffsetOfZerosUnderAFiniteRotationSkipsTheRotation) {
   // The centre is the position plus the offset turned by the rotation; the shortcut for a zero offset
   // must give exactly that: -0 counts as zero, a subnormal offset does not, and a rotation that is not

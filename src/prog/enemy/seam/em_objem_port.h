@@ -167,7 +167,7 @@ class EmObjemPort {
 };
 
 // A room without object enemies or riding enemy types: nothing is made, moves or is attached, every
-// query answers no (a point is clear of topplers, a door free, a mount ready).
+// query answers no (a point is clear of topplers, a door free).
 class EmObjemLeast : public EmObjemPort {
  public:
   int EmDoorGetState(EnemyBase*) override { return EM_DOOR_FREE; }

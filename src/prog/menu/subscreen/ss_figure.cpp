@@ -276,13 +276,14 @@ struct OtherWeapon {
   const char* right;
   const char* left;
   const char* files[2];
+  uint16_t leftData = 17;  // the left hand's data slot of the player package
 };
 constexpr uint8_t kAny = 255;
 constexpr OtherWeapon kOtherWeapons[] = {
-    {2, 1, "pl0brh01", "pl0blh04", {"wep3800"}},
-    {2, 4, "pl0brh01", "pl0blh04", {"wep5400"}},
+    {2, 1, "pl0brh01", "pl0blh04", {"wep3800"}, 18},
+    {2, 4, "pl0brh01", "pl0blh04", {"wep5400"}, 20},
     {2, 7, "pl16rh00", "pl16lh05", {"wep4800"}},
-    {2, 10, "pl0brh01", "pl0blh04", {"wep4000", "wep4001"}},
+    {2, 10, "pl0brh01", "pl0blh04", {"wep4000", "wep4001"}, 19},
     {2, 11, "pl16rh03", "", {"wep3900"}},
     {2, 12, "pl0crh04", "pl16lh08", {"wep4900"}},
     {2, 48, "pl16rh03", "pl16lh02", {"wep5000"}},
@@ -312,7 +313,8 @@ void WeaponOther(SsFigurePlan* plan, uint8_t kind, uint8_t number, uint8_t varia
     if (w.kind == kind && (w.number == number || (w.number == kAny && !row))) row = &w;
   if (!row) return;
   AddHand(plan, Part(Wp(5), Pl(15), row->right));
-  if (*row->left) AddHand(plan, Part(Pl(17), Pl(16), row->left));
+  // The second character's hands both take their textures from slot 15 (slot 16 holds her right hand).
+  if (*row->left) AddHand(plan, Part(Pl(row->leftData), Pl(kind == 2 ? 15 : 16), row->left));
   plan->drawWeapon = true;
   if (row->number == kAny) {
     plan->hasWeapon = true;

@@ -107,7 +107,7 @@ EnemyBase* ObjObjemLeast::EmVaultPanelCreate(const PlacementData& d, const Vec4*
   return Make("EmVaultPanelCreate", OBJEM_VAULT_PANEL, d, p, r, panel, instance);
 }
 
-// Each waits for the class it names.
+// Each records the call under the name of the object enemy's function.
 void ObjObjemLeast::EmItemBoxSetEffectBank(EnemyBase* u, int bank) { RecordBank("EmItemBoxSetEffectBank", u, bank); }
 void ObjObjemLeast::EmDoorSetEffectBank(EnemyBase* u, int bank) { RecordBank("EmDoorSetEffectBank", u, bank); }
 void ObjObjemLeast::EmTopplerSetEffectBank(EnemyBase* u, int bank) { RecordBank("EmTopplerSetEffectBank", u, bank); }

@@ -90,7 +90,8 @@ class ObjObjemPort {
   virtual EmLimbOwner* EmLimbOwnerOf(const EnemyBase* owner) = 0;
 };
 
-// The recording bodies (prog/object/seam/obj_objem_port.cpp); each names the object enemy it waits for.
+// The recording bodies (prog/object/seam/obj_objem_port.cpp), for the tests; each names the object
+// enemy's function it stands for.
 class ObjObjemLeast : public ObjObjemPort {
  public:
   EnemyBase* EmDoorCreate(const PlacementData& data, const Vec4* position, const Vec4* rotation, int variant,

@@ -17,6 +17,7 @@
 #include "prog/objem/door/em_door.h"
 #include "prog/objem/vault/em_vault_panel.h"
 #include "prog/room/frame/room_frame.h"
+#include "prog/room/frame/room_script.h"
 #include "prog/room/frame/room_surface.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/maths/random.h"
@@ -133,11 +134,6 @@ void Hide(ModelObject* m) {
 void PartScale(ModelObject* m, int part, float scale) {
   if (ModelPart* p = RoomModelPart(m, part)) p->scale = Vec4{scale, scale, scale, 1.0f};
 }
-// A room sound; its handle (0 when none plays).
-uint32_t RoomSound(int n, const Vec4* at) {
-  RoomTrace("SndSeRequest %d", n);
-  return SndSeRequest(kSoundCategoryRoom, n, at ? &at->x : nullptr, 0, 0, nullptr);
-}
 void PlacePlayer(const Vec4& position, float yaw) {
   if (!g_PlayerUnit) return;
   const Vec4 rotation{0.0f, yaw, 0.0f, 0.0f};
@@ -147,6 +143,16 @@ void PlacePlayer(const Vec4& position, float yaw) {
 
 // A room data block's model and texture as a set object, with its drawing model; null when either
 // block is absent or the object cannot be made.
+// An actor model's blocks and drawing models: its model (texture block 31), its second model data.
+struct ActorBlocks {
+  int model;
+  const char* drawing;
+  int secondModel, secondTexture;
+  const char* secondDrawing;
+};
+constexpr ActorBlocks kActorOne{30, "XFile\\Em\\pl07\\pl0700.pmd", 33, 34, "XFile\\Em\\pl07\\pl0701.pmd"};
+constexpr ActorBlocks kActorTwo{32, "XFile\\Em\\pl07\\pl0700a.pmd", 35, 36, "XFile\\Em\\pl07\\pl0701a.pmd"};
+
 ModelObject* CreateObject(int modelBlock, int textureBlock, const Vec4& at, const Vec4& rotation,
                           const char* drawing) {
   uint32_t modelLength = 0, textureLength = 0;
@@ -553,7 +559,9 @@ void MusicTask(uint32_t) {
 
 // ---- Set-up pieces ---------------------------------------------------------------------------------
 
-void SurfaceSetUp() { RoomSurfaceSetUp(&g_work->surfaceSlot, &g_surfaceOverride, 0, {0, 1}); }
+// Set objects 0 and 1 wear the surface with the override's draw byte.
+constexpr uint8_t kSurfaceDrawMode = 240;
+void SurfaceSetUp() { RoomSurfaceSetUp(&g_work->surfaceSlot, &g_surfaceOverride, 0, {0, 1}, kSurfaceDrawMode); }
 
 // The scripted character's placement record (id 0x12, a quarter turn, at (-77630, 860, -36500)).
 void ScriptedEntry(uint8_t entry[EM_SET_ENTRY_SIZE]) {
@@ -575,11 +583,25 @@ void Scene40(EventInstance* e, uint32_t) {
 }
 void SceneEmpty(EventInstance*, uint32_t) {}
 
-// The actor model of the first half: a model, its drawing model and its standing motion.
-ModelObject* CreateActor(int modelBlock, const char* drawing, const MotionData& stand) {
+// The actor's second model data from its blocks, its drawing model on the first's bone matrices; a
+// missing or refused block is named and the actor goes on without it.
+void AddSecondModel(ModelObject* actor, const ActorBlocks& b) {
+  uint32_t modelLength = 0, textureLength = 0;
+  uint8_t* model = RoomDataBlock(b.secondModel, &modelLength);
+  uint8_t* texture = RoomDataBlock(b.secondTexture, &textureLength);
+  ModelData* node = model && texture ? ModelDataCreate(g_DataPool, model, modelLength, texture, textureLength) : nullptr;
+  if (!node) return RoomFault("second model blocks %d and %d", b.secondModel, b.secondTexture);
+  ModelAddData(actor, node);
+  ModelPmdAttach(b.secondDrawing, actor, node, MODEL_PMD_CLASS_ROOM);
+}
+
+// The actor model of the first half: a model, its drawing model, its second model data and its
+// standing motion.
+ModelObject* CreateActor(const ActorBlocks& b, const MotionData& stand) {
   const Vec4 at{-102497.0f, -687.0f, 1953.0f, 1.0f}, rotation{0.0f, 0.8123f, 0.0f, 0.0f};
-  ModelObject* actor = CreateObject(modelBlock, 31, at, rotation, drawing);
+  ModelObject* actor = CreateObject(b.model, 31, at, rotation, b.drawing);
   if (!actor) return nullptr;
+  AddSecondModel(actor, b);
   actor->drawClass = 4;
   PlayMotion(actor, stand, 0);
   actor->SetPauseRun(0);
@@ -656,10 +678,10 @@ void R100Init() {
     EffAreaGroupSet(17, 0);
     BindMotion(&g_work->standOne, 37), BindMotion(&g_work->standTwo, 38);
     BindMotion(&g_work->promptOne, 47), BindMotion(&g_work->promptTwo, 48);
-    ModelObject* one = CreateActor(30, "XFile\\Em\\pl07\\pl0700.pmd", g_work->standOne);
+    ModelObject* one = CreateActor(kActorOne, g_work->standOne);
     if (!one) return;
     RoomUnitSet(&g_work->actorOne, one);
-    ModelObject* two = CreateActor(32, "XFile\\Em\\pl07\\pl0700a.pmd", g_work->standTwo);
+    ModelObject* two = CreateActor(kActorTwo, g_work->standTwo);
     if (!two) return;
     RoomUnitSet(&g_work->actorTwo, two);
   }

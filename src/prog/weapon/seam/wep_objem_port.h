@@ -1,6 +1,6 @@
 // What the weapon objects ask of the object enemies above them: the flying shot unit (id 0x5F) that
-// weapon 14, wep28 and wep50 launch. No form of the object enemies answers yet, so the least form is
-// the game's; tests bind a form that records the launches.
+// weapon 14, wep28 and wep50 launch. The object enemies install their form at start-up; tests bind a
+// form that records the launches.
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,8 @@
 #include <bit>
 #include <cmath>
 
+#include <emmintrin.h>
+
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/collision/seg_hits.h"
 #include "prog/world/maths/game_math.h"
@@ -60,12 +62,37 @@ inline const ModelPart* BodyJoint(const HitBody* body, const ModelObject* unit) 
   return body->joint ? ModelJointAt(const_cast<ModelObject*>(unit), body->joint - 1) : nullptr;
 }
 
-// The body's world centre (HitBodyGetCentre).
-inline Vec4 CentreOf(const HitBody* body, const ModelObject* unit) {
+// Turned's zero-offset test on a body's offset and its unit's rotation, three lanes at once: every bit
+// of x, y and z of the offset but the sign clear, no exponent of the rotation's x, y and z all set.
+inline bool ZeroOffsetUnderFiniteRotation(const HitBody* body, const ModelObject* unit) {
+  constexpr int kXyz = 0x7;
+  const __m128i offset = _mm_load_si128(reinterpret_cast<const __m128i*>(body->offset));
+  const __m128i rotation = _mm_load_si128(reinterpret_cast<const __m128i*>(&unit->rotation.x));
+  const __m128i exponent = _mm_set1_epi32(0x7F800000);
+  const int zero = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_slli_epi32(offset, 1), _mm_setzero_si128())));
+  const int infinite = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(rotation, exponent), exponent)));
+  return (zero & kXyz) == kXyz && (infinite & kXyz) == 0;
+}
+
+// The body's world centre (HitBodyGetCentre) in one register, as the push-apart compares and stores
+// it: the offset's turn added to the joint's or the unit's position in all four lanes, w then 1.
+inline __m128 CentreVector(const HitBody* body, const ModelObject* unit) {
   const ModelPart* joint = BodyJoint(body, unit);  // the call first: nothing is kept across it
-  const Vec4 o = Turned(body->offset, unit->rotation);
+  __m128 o = _mm_setzero_ps();
+  if (!ZeroOffsetUnderFiniteRotation(body, unit)) {
+    const Vec4 turned = TurnedByMatrix(body->offset, unit->rotation);
+    o = _mm_load_ps(&turned.x);
+  }
   const Vec4& at = joint ? joint->jointWorld : unit->position;
-  return Vec4{at.x + o.x, at.y + o.y, at.z + o.z, 1.0f};
+  const __m128 sum = _mm_add_ps(_mm_load_ps(&at.x), o);
+  const __m128 xyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+  return _mm_or_ps(_mm_and_ps(sum, xyz), _mm_set_ps(1.0f, 0.0f, 0.0f, 0.0f));
+}
+
+inline Vec4 CentreOf(const HitBody* body, const ModelObject* unit) {
+  Vec4 c;
+  _mm_store_ps(&c.x, CentreVector(body, unit));
+  return c;
 }
 
 void RefreshCentre(ModelObject* unit) { unit->body.centre = CentreOf(&unit->body, unit); }
@@ -287,10 +314,18 @@ Reach ReachOf(const HitBody& b) { return Reach{b.centre.x, b.centre.z, b.pushRad
 // Whether a pair of cylinders is surely too far apart in x or z for PushCylinders to move either:
 // their distance is at least the larger of |dx| and |dz| (from 1 up no square underflows), so the
 // test it saves would return too.
-bool CylindersApart(const Reach& a, const HitBody& b) {
-  const float s = a.radius + b.pushRadius;
-  const float dx = std::fabs(b.centre.x - a.x), dz = std::fabs(b.centre.z - a.z);
+bool CylindersApart(const Reach& a, __m128 centre, float pushRadius) {
+  const float s = a.radius + pushRadius;
+  const float x = _mm_cvtss_f32(centre), z = _mm_cvtss_f32(_mm_movehl_ps(centre, centre));
+  const float dx = std::fabs(x - a.x), dz = std::fabs(z - a.z);
   return (dx >= s && dx >= 1.0f) || (dz >= s && dz >= 1.0f);
+}
+
+// A store of the push-apart's visit, made only when a bit changes: most members stand still between
+// passes, and a line left unchanged is not written back.
+inline void Keep(Vec4* at, __m128 v) {
+  const __m128i stored = _mm_load_si128(reinterpret_cast<const __m128i*>(at));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(stored, _mm_castps_si128(v))) != 0xFFFF) _mm_store_ps(&at->x, v);
 }
 
 // One visit of every pushing member: its centre refreshed, the pair pushed, the centre kept as the
@@ -308,19 +343,22 @@ void PushAgainstPool(UnitPool* pool, ModelObject* unit, bool partnerSkipsPlayer)
     auto* m = static_cast<ModelObject*>(b);
     if (!Pushes(m)) continue;
     HitBody& body = m->body;
-    body.centre = CentreOf(&body, m);
+    const __m128 centre = CentreVector(&body, m);
+    Keep(&body.centre, centre);
     if (m == unit) {
       member = true;
       reach = ReachOf(own);
       continue;
     }
     const bool bothCylinders = !unitBox && !(body.flags & HIT_BODY_BOX);
-    if (m != skipped && !(bothCylinders && CylindersApart(reach, body))) {
+    if (m != skipped && !(bothCylinders && CylindersApart(reach, centre, body.pushRadius))) {
       carried |= own.linked || body.linked;
       PushPair(unit, m);
       reach = ReachOf(own);
+      body.prevCentre = body.centre;
+    } else {
+      Keep(&body.prevCentre, centre);
     }
-    body.prevCentre = body.centre;
   }
   if (member) own.prevCentre = own.centre;
   if (!carried) return;

@@ -32,14 +32,16 @@ struct HitBody {
   float height = 0.0f;     // half height in pushes, line-hit cylinder height, a box's half height
   uint16_t joint = 0;      // joint number + 1 that carries the body, 0 the unit's position
   uint16_t flags = 0;
+  // The centres follow the fields above in the same 64 bytes: a push pass reads all of them of every
+  // member of a pool for every unit that pushes.
+  Vec4 centre{};      // world centre, refreshed by every push pass
+  Vec4 prevCentre{};  // at the end of the last push pass
   float targetRadius = 0.0f;
   float targetPushRadius = 0.0f;
   uint16_t changeFrames = 0;  // frames left in a size change
   uint16_t state = 0;
   ModelObject* linked = nullptr;  // a unit carried with every correction
   int32_t value = 0;
-  Vec4 centre{};      // world centre, refreshed by every push pass
-  Vec4 prevCentre{};  // at the end of the last push pass
   HitBody* next = nullptr;  // further bodies of the same unit, tested before the main one
 };
 

@@ -60,13 +60,15 @@ class FrameObject : public BaseObject {
   // local = S(scale) x rotation (X, then Y, then Z) with the position as translation; world = local.
   void CalcMatrix();
 
+  // The position and the rotation share the first cache line with the flags and the live-list link:
+  // the push-apart reads them of every member of a pool for every unit that pushes.
+  Vec4 position{0.0f, 0.0f, 0.0f, 1.0f};    // of a part: relative to its parent joint
+  Vec4 rotation{0.0f, 0.0f, 0.0f, 0.0f};    // Euler x, y, z in radians; y is the yaw
   Mtx44 world;
   Mtx44 local;
   Vec4 jointWorld{0.0f, 0.0f, 0.0f, 1.0f};  // of a part: its joint's world position
   Vec4 jointPrev{0.0f, 0.0f, 0.0f, 1.0f};   // at the previous ModelStorePrevPos
   Vec4 jointOlder{0.0f, 0.0f, 0.0f, 1.0f};  // the one before
-  Vec4 position{0.0f, 0.0f, 0.0f, 1.0f};    // of a part: relative to its parent joint
-  Vec4 rotation{0.0f, 0.0f, 0.0f, 0.0f};    // Euler x, y, z in radians; y is the yaw
   Vec4 scale{1.0f, 1.0f, 1.0f, 1.0f};
   Vec4 accScale{1.0f, 1.0f, 1.0f, 1.0f};    // of a part: the scales from the model down to it
   FrameObject* parent = nullptr;

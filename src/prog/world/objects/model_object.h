@@ -107,6 +107,7 @@ class ModelObject : public FrameObject {
   uint8_t variant = 0;
   uint8_t partCount = 0;
   uint8_t spareByte = 255;
+  HitBody body{};  // beside the parts: the push-apart reads both of every member of a pool
   Vec4 prevPosition{0.0f, 0.0f, 0.0f, 1.0f};  // before this frame's movement
   float wallNormal[3] = {};    // of the last background check
   const uint8_t* floor = nullptr;  // face normal of the floor triangle under the model, in its mesh
@@ -125,7 +126,6 @@ class ModelObject : public FrameObject {
   const uint8_t* mirrorTable = nullptr;  // s16 partner joint per joint (newer model layout)
   const uint8_t* inBetween = nullptr;    // in-between joint entries (newer model layout)
   uint32_t inBetweenCount = 0;
-  HitBody body{};
   HitShape hitShape{};  // the first damage shape; further ones chain from it
   uint16_t drawSlot = 0xFFFF;  // the drawing side's registration slot
   uint8_t plainLink = 0;       // 1: link without parent-scale compensation
