@@ -75,6 +75,21 @@ TEST_F(Em3fTest, TheStateTableAndItsRefusals) {
   EXPECT_EQ(u->before, EM3F_RUSH);
 }
 
+// The two swinging joint chains (joints 48 to 53, and 38 to 47) are set up with the unit: their parts
+// leave the motion's blend to the chain solver.
+TEST_F(Em3fTest, TheTwoSwingingChainsAreSetUpWithTheUnit) {
+  Em3f* u = Unit();
+  ASSERT_NE(u, nullptr);
+  EXPECT_EQ(u->chains[0].count, 6u);
+  EXPECT_EQ(u->chains[1].count, 10u);
+  for (int joint : {38, 47, 48, 53}) {
+    SCOPED_TRACE(joint);
+    const ModelPart* part = ModelGetJoint(u, joint);
+    ASSERT_NE(part, nullptr);
+    EXPECT_TRUE(part->partFlags & PART_NO_BLEND_B);
+  }
+}
+
 TEST_F(Em3fTest, TheDistanceAndRouteClasses) {
   const float distances[] = {899, 900, 2499, 2500, 3999, 4000, 6499, 6500, 10999, 11000};
   const int16_t distanceClasses[] = {0, 1, 1, 2, 2, 3, 3, 4, 4, 5};

@@ -62,6 +62,7 @@ class EmPortsBind : public EmPlayerPort,
   void ObjEnemyPropRelease(ModelObject* prop) override { EmObjectPortInstalled().ObjEnemyPropRelease(prop); }
   void ObjDetach(ModelObject* prop) override { EmObjectPortInstalled().ObjDetach(prop); }
   void ObjEnemyPropFall(ModelObject* prop) override { EmObjectPortInstalled().ObjEnemyPropFall(prop); }
+  void ObjEnemyPropDarken(ModelObject* prop) override { EmObjectPortInstalled().ObjEnemyPropDarken(prop); }
   void ObjEnemyPropSetScale(ModelObject* prop, const Vec4* scale) override { EmObjectPortInstalled().ObjEnemyPropSetScale(prop, scale); }
   void ObjPlayMotion(ModelObject* object, const MotionData* motion, uint32_t playFlags, int start) override { EmObjectPortInstalled().ObjPlayMotion(object, motion, playFlags, start); }
   void ObjEnemyPropSetLink(ModelObject* prop, uintptr_t linkA, uintptr_t linkB) override { EmObjectPortInstalled().ObjEnemyPropSetLink(prop, linkA, linkB); }
@@ -76,6 +77,7 @@ class EmPortsBind : public EmPlayerPort,
   float ObjCabinMotionFrame(ModelObject* cabin) override { return EmObjectPortInstalled().ObjCabinMotionFrame(cabin); }
   void ObjCabinShake(ModelObject* cabin) override { EmObjectPortInstalled().ObjCabinShake(cabin); }
   void ObjCabinShakeFall(ModelObject* cabin) override { EmObjectPortInstalled().ObjCabinShakeFall(cabin); }
+  void ObjCabinDetachUnit(ModelObject* cabin, EnemyBase* unit) override { EmObjectPortInstalled().ObjCabinDetachUnit(cabin, unit); }
   void ObjCabinFallMotion(ModelObject* cabin) override { EmObjectPortInstalled().ObjCabinFallMotion(cabin); }
   bool ObjKind53Ready(ModelObject* cabin) override { return EmObjectPortInstalled().ObjKind53Ready(cabin); }
   void ObjKind20SetFlag(ModelObject* turret) override { EmObjectPortInstalled().ObjKind20SetFlag(turret); }

@@ -267,8 +267,6 @@ void Em31KillEffects(Em31* u) {
   fx.EffKillObjects(1, u->effectId, u);
 }
 
-uint32_t Em31Mirror(uint32_t flags, bool mirrored) { return mirrored ? flags | MOT_PLAY_MIRRORED : flags; }
-
 bool Em31Mirrored(const Em31* u) { return (u->motion.playFlags & MOT_PLAY_MIRRORED) != 0; }
 
 void Em31WeakPoint(Em31* rider, bool open) {

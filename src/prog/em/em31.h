@@ -177,8 +177,6 @@ void Em31Effect(Em31* unit, int number, ModelObject* on = nullptr, bool grouped 
 void Em31EffectAt(Em31* unit, int number, const Vec4& at);
 // Every effect of the unit's id 1 in its group ended (instances, particles, effect objects).
 void Em31KillEffects(Em31* unit);
-// The motion flags mirrored or not.
-uint32_t Em31Mirror(uint32_t flags, bool mirrored);
 bool Em31Mirrored(const Em31* unit);
 // The rider's weak point open (joint-11 shape on, joint-12 shape off) or closed.
 void Em31WeakPoint(Em31* rider, bool open);

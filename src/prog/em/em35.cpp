@@ -380,11 +380,6 @@ Vec4 Em35PartPos(Em35* u, int part) {
   return p ? p->jointWorld : u->position;
 }
 
-float Em35PlayerDist2(const Em35* u) {
-  const EnemyBase* p = Player();
-  return p ? EmDist2(u->position, p->position) : 1.0e12f;
-}
-
 void Em35TurnToAim(Em35* u, float max) {
   u->rotation.y = MathWrapAngle(u->rotation.y + MathYawStepTo(&u->position, &u->aim, u->rotation.y, max));
 }

@@ -139,8 +139,6 @@ void Em35Effect(Em35* unit, int number, ModelObject* on = nullptr, uint32_t effe
 void Em35KillEffects(Em35* unit, bool idOneOnly);
 // The world position of a part (the unit's position without it).
 Vec4 Em35PartPos(Em35* unit, int part);
-// The squared distance to the player, 1e12 without one.
-float Em35PlayerDist2(const Em35* unit);
 // Turns the yaw toward the aim point by at most `max`.
 void Em35TurnToAim(Em35* unit, float max);
 bool Em35Coin();

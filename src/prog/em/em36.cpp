@@ -223,7 +223,6 @@ void Collide(Em36* u) {
 
 bool Em36SecondSet(const Em36* u) { return u->variant == 2 || u->variant == 3; }
 bool Em36PlayerAlive() { return g_SystemWork->game.playerHp > 0; }
-float Em36PlayerDist2(const Em36* u) { return u->playerDist2; }
 
 uint32_t Em36Sound(Em36* u, int index, const Vec4* at) { return EmTypeSound(u, index, at); }
 
@@ -296,10 +295,6 @@ void Em36SetPartModel(Em36* u, int k, bool damaged) {
 
 uint32_t Em36Mirror() { return (EmTypeRand() & 1) ? (MOT_PLAY_ROOT_MOTION | MOT_PLAY_MIRRORED) : MOT_PLAY_ROOT_MOTION; }
 bool Em36Mirrored(const Em36* u) { return (u->motion.playFlags & MOT_PLAY_MIRRORED) != 0; }
-
-void Em36Play(Em36* u, uint32_t motion, uint32_t keys, uint32_t blend, uint32_t flags) {
-  EmTypePlay(u, motion, keys, blend, flags);
-}
 
 void Em36RankPause(Em36* u) {
   const uint8_t rank = g_SystemWork->game.rank;

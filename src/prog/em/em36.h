@@ -175,14 +175,12 @@ void Em36KillGroup(Em36* unit, uint32_t group, bool idOne);
 Vec4 Em36PartPos(Em36* unit, int part);
 // Binds part k's intact or damaged model (a missing slot: one line, the part keeps what it had).
 void Em36SetPartModel(Em36* unit, int part, bool damaged);
-// Plays a motion; a mirror request takes play flags 65 on an even draw.
-void Em36Play(Em36* unit, uint32_t motion, uint32_t keys, uint32_t blend, uint32_t flags);
+// The play flags of a mirror request: mirrored on an even draw.
 uint32_t Em36Mirror();
 bool Em36Mirrored(const Em36* unit);
 void Em36Glow(Em36* unit);
 // The rank pause of the leap grab.
 void Em36RankPause(Em36* unit);
-float Em36PlayerDist2(const Em36* unit);
 bool Em36PlayerAlive();
 void Em36RunMove(Em36* unit);
 

@@ -169,11 +169,8 @@ void Em38ShakeAndRumble();
 bool Em38StrikeJoints(Em38* unit, int record, int first, int last);
 // A blow that knocks the player down: landed, his face, and the knock-down run on him under the unit.
 void Em38KnockDown(Em38* unit);
-// The world position of a joint, and a point in its frame.
+// The world position of a joint.
 inline Vec4 Em38Joint(Em38* unit, int joint) { return EmTypeJoint(unit, joint); }
-inline Vec4 Em38JointPoint(Em38* unit, int joint, float x, float y, float z) {
-  return EmTypeJointPoint(unit, joint, x, y, z);
-}
 // The yaw step from a joint to the player (limit pi): 0 without a player.
 float Em38YawToPlayer(Em38* unit, int joint);
 // The lean target: the step clamped to +-40 degrees, scaled to +-255.
@@ -236,8 +233,7 @@ void Em38MountIdle(Em38* mount);
 void Em38MountInit(Em38* mount);
 void Em38MountSpin(Em38* mount);
 void Em38MountCommand(Em38* mount);
-// The mount's spin record of the arm (0 the mirrored one), null for none.
-Em38Spin* Em38SpinOf(Em38* mount, int record);
+// The arm of a spin record (0 the mirrored one), null for none.
 Em38* Em38SpinArm(Em38* mount, int record);
 
 // ---- The player's routines (em38_player.cpp) -----------------------------------------------------------

@@ -85,10 +85,6 @@ void Em38MountInit(Em38* u) {
   }
 }
 
-Em38Spin* Em38SpinOf(Em38* u, int record) {
-  return u && record >= 0 && record < EM38_SPINS ? &u->spins[record] : nullptr;
-}
-
 Em38* Em38SpinArm(Em38* u, int record) {
   return record == 0 ? Em38Link(u, EM38_ARM_MIRRORED) : record == 1 ? Em38Link(u, EM38_ARM) : nullptr;
 }

@@ -30,9 +30,13 @@ class ReactServices : public family_test::FamilyServices {
   void PlMashCount() override { mash += mashPerFrame; }
   int32_t PlMashGet() override { return mash; }
   void ObjScatter(ModelObject* prop, const Vec4*, int mode) override { scattered.push_back({prop, mode}); }
+  void ObjEnemyPropDarken(ModelObject* prop) override { darkened.push_back(prop); }
+  void ObjCabinDetachUnit(ModelObject* cabin, EnemyBase* unit) override { detached.push_back({cabin, unit}); }
   void Em60Launch(EnemyBase* object, const Vec4*, float) override { guardScattered.push_back(object); }
   int32_t mash = 0, mashPerFrame = 0, mashResets = 0;
   std::vector<std::pair<ModelObject*, int>> scattered;
+  std::vector<ModelObject*> darkened;
+  std::vector<std::pair<ModelObject*, EnemyBase*>> detached;
   std::vector<EnemyBase*> guardScattered;
 };
 

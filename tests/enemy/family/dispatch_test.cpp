@@ -35,7 +35,7 @@ TEST_F(DispatchTest, TwelveSubStatesHaveTheirChecksAnd107GoesToDeath) {
   EmCommon* u = Enemy();
   ASSERT_NE(u, nullptr);
   u->routine[0] = 1, u->routine[1] = EM_MOVE_TO_DEATH, u->routine[2] = 4, u->routine[3] = 5;
-  EmCommonRunBehaviour(u);
+  EmCommonRoutineMove(u);
   EXPECT_EQ((std::array<int, 4>{u->routine[0], u->routine[1], u->routine[2], u->routine[3]}),
             (std::array<int, 4>{3, 0, 0, 0}));
 }

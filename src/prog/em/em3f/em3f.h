@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "prog/em/em_frame.h"
+#include "prog/enemy/chain/chain_presets.h"
 #include "prog/enemy/seam/em_blocks.h"
 #include "prog/world/objects/unit_refs.h"
 
@@ -87,6 +88,7 @@ class Em3f : public EmType {
   uint32_t loopSound = 0;
   int32_t bgmChannel = -1;
   void* keyWork = nullptr;
+  ChainDesc chains[2];  // the two swinging joint chains: 6 joints, then 10
   HitShape shapes[EM3F_SHAPES];
   EmLimbOwner limbBytes;  // the bytes the limbs read and write
   // The second motion layer: the aimed motions' poses and the walks' flinch overlays, with its motion.

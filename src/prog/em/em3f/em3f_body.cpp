@@ -526,6 +526,8 @@ void Em3fInit(Em3f* u) {
   for (int k = 0; k < 2; ++k) u->arms[k].Set(objects.ObjCreateLimb(u, k));
   EmTypeRegisterEffects(u, kEffects, EM3F_BANK);
   u->effectId = static_cast<uint8_t>(WorldEffectPortGet().EffIdAlloc());
+  ChainPresetInit6(u, &u->chains[0]);
+  ChainPresetInit10(u, &u->chains[1]);
   u->keyWork = MemAlloc(208, nullptr, 0, 0, 13, 16);
   if (!u->keyWork) {
     EmTypeReport(u, kMesh, "(the main motion's key work of 208 bytes) could not be had: the unit is not made");
@@ -813,7 +815,9 @@ void Em3f::Move() {
   if (bits & EM3F_REDUCED_MASK) HitBodyCheckBgMask(&HitSysSat, this, kBgReducedMask);
   else HitBodyCheckBg(&HitSysSat, this, 0);
   EmTypeSetMirror(this, kMirror);
-  flags &= ~0xe00000u;
+  ChainPresetMove6(this, &chains[0]);
+  ChainPresetMove10(this, &chains[1]);
+  ChainClearUpdateFlags(this);
   if (routine[0] != EM_ROUTINE_INIT) CueRun(this);
   if (counter < 99999.0f) counter += 1.0f;
   EmTypeKeepFinite(this);

@@ -201,11 +201,6 @@ const ActorRouteEntry& EntryAt(const ActorRoute* route, int32_t index) {
 }  // namespace
 
 const Vec4* ActorRouteCurrentPoint(const ActorRoute* route) { return &EntryAt(route, route->current).point; }
-int32_t ActorRouteCurrentCommand(const ActorRoute* route) { return EntryAt(route, route->current).command; }
-int32_t ActorRoutePreviousCommand(const ActorRoute* route) { return EntryAt(route, route->previous).command; }
-ActorHandle* ActorRouteHandle(ActorRoute* route) { return &route->handle; }
-int32_t ActorRouteReleasedGet(const ActorRoute* route) { return route->released; }
-void ActorRouteReleasedSet(ActorRoute* route, int32_t released) { route->released = released; }
 bool ActorRouteHasMore(const ActorRoute* route) { return route->current < route->count; }
 int32_t ActorRouteAdvance(ActorRoute* route) {
   route->previous = route->current;

@@ -72,11 +72,6 @@ void ActorRouteGuardTask(uint32_t);
 
 // Small accessors.
 const Vec4* ActorRouteCurrentPoint(const ActorRoute* route);
-int32_t ActorRouteCurrentCommand(const ActorRoute* route);
-int32_t ActorRoutePreviousCommand(const ActorRoute* route);
-ActorHandle* ActorRouteHandle(ActorRoute* route);
-int32_t ActorRouteReleasedGet(const ActorRoute* route);
-void ActorRouteReleasedSet(ActorRoute* route, int32_t released);
 bool ActorRouteHasMore(const ActorRoute* route);  // current < count
 int32_t ActorRouteAdvance(ActorRoute* route);     // previous = current, current + 1; the new current
 // The same, wrapping past either end of the count.

@@ -440,6 +440,8 @@ bool RoomEnemyEffectOn(uint16_t room);
 // The routines of the main routines 0 to 3 (the move routine's runner is family/dispatch's).
 void EmCommonInit(EnemyBase* unit);
 bool EmCommonSetupModel(EmCommon* unit);
+// Main routine 1: the check of the sub-state's pair, then the routine of the pair of the sub-state the
+// unit is in after it (so a switching check hands the frame on).
 void EmCommonRoutineMove(EnemyBase* unit);
 void EmCommonRoutineDamage(EnemyBase* unit);
 void EmCommonRoutineDie(EnemyBase* unit);

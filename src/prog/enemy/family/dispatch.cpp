@@ -110,8 +110,6 @@ void EmCommonGoDie(EnemyBase* u) {
   u->routine[1] = u->routine[2] = u->routine[3] = 0;
 }
 
-void EmCommonRunBehaviour(EnemyBase* base) { EmCommonRoutineMove(base); }
-
 void EmCommonRoutineMove(EnemyBase* base) {
   EmCommon* u = AsCommon(base);
   if (u->routine[1] >= EM_MOVE_STATES) return EmCommonReportBadState(u, "a move sub-state outside 0 to 110");

@@ -11,9 +11,6 @@
 
 // ---- Dispatch -------------------------------------------------------------------------------------
 
-// The main-routine-1 entry (EmCommonRoutineMove): the check of the sub-state's pair, then the routine
-// of the pair of the sub-state the unit is in after it (so a switching check hands the frame on).
-void EmCommonRunBehaviour(EnemyBase* unit);
 // The pair without a check, and sub-state 107's routine: at once into the death routine (3, 0, 0, 0).
 void EmCommonNoCheck(EnemyBase* unit);
 void EmCommonGoDie(EnemyBase* unit);

@@ -41,6 +41,8 @@ class EmObjectPort {
   virtual void ObjEnemyPropRelease(ModelObject* prop) = 0;
   virtual void ObjDetach(ModelObject* prop) = 0;
   virtual void ObjEnemyPropFall(ModelObject* prop) = 0;
+  // Every drawing node of a live prop darkened (a burnt body's carried and joined props).
+  virtual void ObjEnemyPropDarken(ModelObject* prop) = 0;
   // The scale a prop grows to; a motion played on any room object (10 blend frames, no key table) from
   // a start frame.
   virtual void ObjEnemyPropSetScale(ModelObject* prop, const Vec4* scale) = 0;
@@ -70,6 +72,8 @@ class EmObjectPort {
   virtual float ObjCabinMotionFrame(ModelObject* cabin) = 0;
   virtual void ObjCabinShake(ModelObject* cabin) = 0;
   virtual void ObjCabinShakeFall(ModelObject* cabin) = 0;
+  // The cabin lets the unit go: every place that holds it is cleared.
+  virtual void ObjCabinDetachUnit(ModelObject* cabin, EnemyBase* unit) = 0;
   virtual void ObjCabinFallMotion(ModelObject* cabin) = 0;
   virtual bool ObjKind53Ready(ModelObject* cabin) = 0;
   // The kind-20 turret: its fire request set and cleared, spent, reloaded (40 shots) and wrecked.
@@ -180,6 +184,7 @@ class EmObjectLeast : public EmObjectPort {
   void ObjEnemyPropRelease(ModelObject*) override {}
   void ObjDetach(ModelObject*) override {}
   void ObjEnemyPropFall(ModelObject*) override {}
+  void ObjEnemyPropDarken(ModelObject*) override {}
   void ObjEnemyPropSetScale(ModelObject*, const Vec4*) override {}
   void ObjPlayMotion(ModelObject*, const MotionData*, uint32_t, int) override {}
   ModelObject* ObjCreateDebris(EnemyBase*, const EmBlock&, const EmBlock&, const Vec4*, const Vec4*, uint32_t,
@@ -196,6 +201,7 @@ class EmObjectLeast : public EmObjectPort {
   float ObjCabinMotionFrame(ModelObject*) override { return 0.0f; }
   void ObjCabinShake(ModelObject*) override {}
   void ObjCabinShakeFall(ModelObject*) override {}
+  void ObjCabinDetachUnit(ModelObject*, EnemyBase*) override {}
   void ObjCabinFallMotion(ModelObject*) override {}
   bool ObjKind53Ready(ModelObject*) override { return false; }
   void ObjKind20SetFlag(ModelObject*) override {}

@@ -65,13 +65,6 @@ MenuLayout* g_bound = nullptr;
 MenuLayout& MenuLayoutGet() { return g_bound ? *g_bound : g_services; }
 void MenuLayoutBind(MenuLayout* layout) { g_bound = layout; }
 
-void MenuColourCopy(const MenuElement& from, const MenuElement& to) {
-  uint8_t rgba[4] = {};
-  MenuLayout& l = MenuLayoutGet();
-  l.GetColour(from.manager, from.set, from.element, rgba);
-  l.SetColour(to.manager, to.set, to.element, rgba);
-}
-
 void MenuTextPosition(const MenuElement& e, int* x, int* y) {
   float ex = 0.0f, ey = 0.0f;
   MenuLayoutGet().GetPosition(e.manager, e.set, e.element, &ex, &ey);

@@ -77,6 +77,5 @@ void MenuLayoutBind(MenuLayout* layout);
 struct MenuElement {
   int manager, set, element;
 };
-void MenuColourCopy(const MenuElement& from, const MenuElement& to);
 // An element's base position as a message window's place: ((x + 320) x 0.8, (240 - y) x 0.8).
 void MenuTextPosition(const MenuElement& element, int* x, int* y);

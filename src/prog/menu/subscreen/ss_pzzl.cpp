@@ -765,8 +765,6 @@ void Caption(SsContext* c, const SsCaseScreen* screen) {
 
 // ---- Shared helpers -------------------------------------------------------------------------------------
 
-CaseBoard* CaseBoardOfScreen() { return &g_board; }
-
 int CaseCommandKind(const ItemEntry* e) {
   if (!e) return 4;
   const uint8_t cls = ItemGetClass(e->id);

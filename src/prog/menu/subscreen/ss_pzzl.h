@@ -59,9 +59,6 @@ class SsCaseScreen : public SsNode {
   SsNode* current = nullptr;
   SsNode* nextInner = nullptr;
 };
-
-// The board of the case screen (16-byte aligned, one for the process).
-CaseBoard* CaseBoardOfScreen();
 // The command kind of an item: 0 weapons, 3 combinables to use on others, 4 usable, 5 usable and
 // combinable, 6 attached attachments, 7 keys, 8 recovery items 8 to 10, 9 examine only.
 int CaseCommandKind(const ItemEntry* entry);

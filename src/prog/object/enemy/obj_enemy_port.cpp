@@ -56,6 +56,7 @@ class ObjectPort final : public EmObjectLeast {
   void ObjEnemyPropRelease(ModelObject* p) override { ::ObjEnemyPropRelease(p); }
   void ObjDetach(ModelObject* p) override { ::ObjDetach(p); }
   void ObjEnemyPropFall(ModelObject* p) override { ::ObjEnemyPropFall(p); }
+  void ObjEnemyPropDarken(ModelObject* p) override { ::ObjEnemyPropDarken(p); }
   void ObjEnemyPropSetScale(ModelObject* p, const Vec4* s) override { ::ObjEnemyPropSetScale(p, s); }
   void ObjPlayMotion(ModelObject* o, const MotionData* m, uint32_t flags, int start) override {
     ::ObjPlayMotion(o, m, flags, start);
@@ -87,6 +88,7 @@ class ObjectPort final : public EmObjectLeast {
   float ObjCabinMotionFrame(ModelObject* c) override { return ::ObjCabinMotionFrame(c); }
   void ObjCabinShake(ModelObject* c) override { ::ObjCabinShake(c); }
   void ObjCabinShakeFall(ModelObject* c) override { ::ObjCabinShakeFall(c); }
+  void ObjCabinDetachUnit(ModelObject* c, EnemyBase* unit) override { ::ObjCabinDetachUnit(c, unit); }
   void ObjCabinFallMotion(ModelObject* c) override { ::ObjCabinFallMotion(c); }
   bool ObjKind53Ready(ModelObject* c) override { return ObjCabinIsMoving(c); }
   void ObjKind20SetFlag(ModelObject* t) override { ObjGunRequestFire(t); }

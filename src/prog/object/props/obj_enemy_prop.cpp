@@ -137,10 +137,6 @@ void ObjEnemyPropRelease(ModelObject* prop) {
   o->hitFlag = 0;
 }
 
-void ObjEnemyPropReset(ModelObject* prop) {
-  if (ObjEnemyProp* o = AsProp(prop)) Enter(o, OBJ_PROP_RESET);
-}
-
 void ObjEnemyPropFall(ModelObject* prop) {
   ObjEnemyProp* o = AsProp(prop);
   if (!o) return;

@@ -103,7 +103,6 @@ void ObjEnemyPropSetLink(ModelObject* prop, uintptr_t linkA, uintptr_t linkB);
 // (1, 5); the first two clear the hit flag.
 void ObjEnemyPropSetState(ModelObject* prop, int argument);
 void ObjEnemyPropRelease(ModelObject* prop);
-void ObjEnemyPropReset(ModelObject* prop);
 void ObjEnemyPropFall(ModelObject* prop);
 // Lets the prop go: it fades at once (ObjDetach) or after the frames (ObjEnemyPropDrop).
 void ObjDetach(ModelObject* prop);

@@ -318,15 +318,6 @@ int ObjRideCarsSectionAt(ModelObject* o, const Vec4* point, Vec4* local) {
   return -1;
 }
 
-int ObjRideCarsToWorld(ModelObject* o, int section, const Vec4* local, Vec4* world) {
-  ObjRideCars* c = Cars(o);
-  if (!c || section < 0 || section >= RIDE_SECTIONS || !local || !world) return -1;
-  const Vec4 p{local->x, local->y, local->z, 1.0f};
-  MtxApplyPoint(ObjJointMatrix(c, kParts[section]), &p, world);
-  world->w = 1.0f;
-  return kParts[section];
-}
-
 void ObjRideCarsPrompt(void* target, int32_t) {
   ObjRideCars* c = Cars(static_cast<ModelObject*>(target));
   if (!c) return;

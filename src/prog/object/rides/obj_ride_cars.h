@@ -48,7 +48,6 @@ bool ObjRideCarsFirstLegDone(ModelObject* cars);
 // The section (0 to 2) whose box holds the point, or -1; the point of a section's frame in the world,
 // with the section's part.
 int ObjRideCarsSectionAt(ModelObject* cars, const Vec4* point, Vec4* local = nullptr);
-int ObjRideCarsToWorld(ModelObject* cars, int section, const Vec4* local, Vec4* world);
 // The jump-off prompt's callback (the target the vehicle).
 void ObjRideCarsPrompt(void* cars, int32_t user);
 void PlRideJumpOff(EnemyBase* player);

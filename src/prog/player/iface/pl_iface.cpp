@@ -421,11 +421,6 @@ void PlSetLinkedActor(EnemyBase* unit, int32_t value) {
   p->linkedActor.value = value;
 }
 
-EnemyBase* PlLinkedActorUnit() {
-  const PlayerBase* p = PlPlayer();
-  return p ? p->linkedActor.unit.Get() : nullptr;
-}
-
 int PlSelectCostume() {
   SystemWork& sw = *g_SystemWork;
   SystemWorkGame& g = sw.game;

@@ -84,7 +84,6 @@ void PlSetEventHooks(const PlBlock values[12]);
 // read); null: none.
 void PlSetWaterEffects(const int32_t* table);
 void PlSetLinkedActor(EnemyBase* unit, int32_t value);
-EnemyBase* PlLinkedActorUnit();
 int PlSelectCostume();
 void PlSetKind(uint8_t kind);
 void PlRebuildBody();

@@ -132,8 +132,6 @@ void PlRegisterEffects() {
     PlEffectPortGet().EffDataRegister(effects, length, PL_EFFECT_BANK_PLAYER, 0);
 }
 
-void PlModelName(char* out, const char* folder, const char* file) { Name(out, folder, file); }
-
 bool PlBreathRoom(uint16_t room) {
   return InRoom(room,
                 {0x10c, 0x10f, 0x111, 0x112, 0x113, 0x118, 0x11a, 0x11b, 0x11c, 0x11d, 0x20e, 0x229, 0x325, 0x326});

@@ -24,9 +24,6 @@ enum : int { PL_EFFECT_BANK_PLAYER = 3 };
 // The effect data of package slot 25 registered as bank 3 (the body's common set-up of every kind).
 void PlRegisterEffects();
 
-// Names of the kinds' drawing models ("XFile\Em\<folder>\<file>.pmd").
-void PlModelName(char* out, const char* folder, const char* file);
-
 // The body operations every kind fills.
 #define PL_KIND_BODY_OPERATIONS                                         \
   void LoadBody() override;                                             \

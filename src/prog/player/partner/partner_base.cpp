@@ -60,11 +60,6 @@ float Dist2(const Vec4& a, const Vec4& b) { return MathDistSqXZ(&a, &b); }
 void PtRoutine(PartnerBase* p, uint8_t main, uint8_t sub, uint8_t step, uint8_t argument) {
   p->routine[0] = main, p->routine[1] = sub, p->routine[2] = step, p->routine[3] = argument;
 }
-bool PtEnter(PartnerBase* p, uint8_t next) {
-  if (p->routine[2] != 0) return false;
-  p->routine[2] = next;
-  return true;
-}
 bool PtPlay(PartnerBase* p, uint32_t slot, uint32_t keys, uint32_t blend, uint32_t flags, int start) {
   return UnitPackPlay(&p->pack, p, nullptr, slot, keys, blend, flags, start);
 }

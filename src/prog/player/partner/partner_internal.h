@@ -103,8 +103,6 @@ constexpr float kPtDegree = 0.017453292f;
 constexpr float kPtPi = 3.14159265f;
 
 void PtRoutine(PartnerBase* p, uint8_t main, uint8_t sub, uint8_t step = 0, uint8_t argument = 0);
-// The first frame of a sub-state: the step byte moves from 0 to `next`.
-bool PtEnter(PartnerBase* p, uint8_t next = 1);
 bool PtPlay(PartnerBase* p, uint32_t slot, uint32_t keys, uint32_t blend, uint32_t flags, int start = 0);
 uint16_t PtStep(PartnerBase* p);
 bool PtEnded(uint16_t status);

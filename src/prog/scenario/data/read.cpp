@@ -29,7 +29,6 @@ constexpr const char* kCoreName = "etc/core.das";
 
 char g_dataName[kNameSize];
 char g_sndName[kNameSize];
-uint32_t g_roomDataSize = 0;
 
 struct Package {
   uint8_t* data;
@@ -130,12 +129,10 @@ void ReadRoomData() {
     ReadWait(DvdReadName(companion, nullptr, 0, 0, 0, 0, DVD_READ_LINK), companion, nullptr, nullptr);
     if (sw.roomData) TagBlockFileForget(sw.roomData);
     sw.roomData = nullptr;
-    g_roomDataSize = 0;
     void* data = nullptr;
     uint32_t bytes = 0;
     if (ReadWait(DvdReadName(name, nullptr, 0, 0, 0, 0, DVD_READ_ALLOC), name, &bytes, &data) == DVD_DONE) {
       sw.roomData = data;
-      g_roomDataSize = bytes;
       TagBlockFileRegister(data, bytes, name);
     }
   }
@@ -150,15 +147,12 @@ void ReadRoomData() {
   RouteLoad(static_cast<const uint8_t*>(route), routeLength, name);
 }
 
-uint32_t ReadRoomDataSize() { return g_SystemWork->roomData ? g_roomDataSize : 0; }
-
 void RoomDataRelease() {
   SystemWork& sw = *g_SystemWork;
   if (!sw.roomData) return;
   TagBlockFileForget(sw.roomData);
   MemFree(sw.roomData);
   sw.roomData = nullptr;
-  g_roomDataSize = 0;
   RouteLoad(nullptr, 0, nullptr);
   sw.room.roomBlocks[ROOM_BLOCK_ENEMY_POINTS] = SceEnemyPortGet().EmiBlockTake(nullptr, 0);
 }

@@ -43,7 +43,6 @@ void ReadRoomFileName(uint16_t room, char* out, uint32_t size);
 
 // The current room's data file with its sound set (see the room load); records the four blocks.
 void ReadRoomData();
-uint32_t ReadRoomDataSize();
 void ReadCoreData();
 void ReadOptionData();
 // The sizes of the loaded core and option packages (0 when not loaded).

@@ -213,4 +213,3 @@ uint8_t SndRandByte() {
 }
 
 void SndRandReset() { g_rand = 3383; }
-uint16_t SndRandState() { return g_rand; }

@@ -45,4 +45,3 @@ void SndAreaVolumeScale(int* volume, int* volume2, int percent);
 // The 16-bit random generator of the request pitches (3,383 after every stream reset).
 uint8_t SndRandByte();
 void SndRandReset();
-uint16_t SndRandState();

@@ -267,6 +267,61 @@ TEST_F(StatesTest, ABurningEnemyTakesFiveHundredAndTenAFrameForFiftyFrames) {
   EXPECT_FALSE(u->aiFlags & EM_AI_IN_DAMAGE) << "a burning enemy on its feet can be interrupted";
 }
 
+// While its hit points are spent, a burning body darkens its live props every frame: the carried one,
+// the joined one and the slots beside it; a released prop is left alone, and none while it lives.
+TEST_F(StatesTest, ABurntBodyDarkensItsLivePropsEachFrame) {
+  EmCommon* u = WithMotions({{100, 80}});
+  EnemyBase* carried = enemy_test::Plain(0x70, {0, 0, -30000, 1});
+  EnemyBase* joined = enemy_test::Plain(0x71, {0, 0, -31000, 1});
+  EnemyBase* beside = enemy_test::Plain(0x72, {0, 0, -32000, 1});
+  EnemyBase* gone = enemy_test::Plain(0x73, {0, 0, -33000, 1});
+  u->carriedProp.object.Set(carried);
+  u->bodyLink.object.Set(joined);
+  u->bodyLinkProps[1].Set(beside);
+  u->bodyLinkProps[3].Set(gone);
+  g_EnemyPool.ReleaseNow(gone);
+  u->hp = 5000;
+  Enter(u, 11, 2, 2, kFront);
+  Damage(u);
+  EXPECT_TRUE(react.darkened.empty()) << "not while it lives";
+  u->hp = 0;
+  Damage(u);
+  Damage(u);
+  const std::vector<ModelObject*> frame = {carried, joined, beside};
+  std::vector<ModelObject*> both = frame;
+  both.insert(both.end(), frame.begin(), frame.end());
+  EXPECT_EQ(react.darkened, both);
+}
+
+// Over a railing, the hanging cabin the enemy rides lets it go when the 20-frame delay has run out: the
+// cabin's places through the object port, then the enemy's own link; a cabin no longer live is not asked.
+TEST_F(StatesTest, OverARailingTheCabinLetsTheEnemyGoAfterTwentyFrames) {
+  for (bool live : {true, false}) {
+    EmCommon* u = WithMotions({{94, 80}, {96, 80}});
+    u->hp = 5000;
+    EnemyBase* cabin = enemy_test::Plain(0x70, {0, 0, -30000, 1});
+    u->cabinObject.Set(cabin);
+    if (!live) g_EnemyPool.ReleaseNow(cabin);
+    Enter(u, 7, 2, 2, kFront);
+    Damage(u);  // step 0: the delay set
+    for (int i = 0; i < 19; ++i) Damage(u);
+    EXPECT_TRUE(react.detached.empty()) << "not before the delay's last frame";
+    EXPECT_TRUE(u->cabinObject.Held());
+    Damage(u);
+    if (live) {
+      ASSERT_EQ(react.detached.size(), 1u);
+      EXPECT_EQ(react.detached[0].first, cabin);
+      EXPECT_EQ(react.detached[0].second, u);
+    } else {
+      EXPECT_TRUE(react.detached.empty()) << "a cabin no longer live";
+    }
+    EXPECT_FALSE(u->cabinObject.Held());
+    react.detached.clear();
+    g_EnemyPool.ReleaseNow(u);
+    if (live) g_EnemyPool.ReleaseNow(cabin);
+  }
+}
+
 TEST_F(StatesTest, ADeadEnemyWithALegHitDiesWhenTheMotionEnds) {
   EmCommon* u = WithMotions({{88, 20}});
   u->hp = 0;

@@ -18,6 +18,7 @@
 #include "prog/enemy/lib/em_damage.h"
 #include "prog/enemy/lib/em_hit_effect.h"
 #include "prog/enemy/lib/em_link.h"
+#include "prog/enemy/seam/em_object_port.h"
 #include "prog/enemy/seam/em_shot_port.h"
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/sys_flag.h"
@@ -154,6 +155,21 @@ bool FallStep(EmCommon* u) {
   u->position.x += d.x, u->position.y += d.y, u->position.z += d.z;
   EmWaterCheck(u);
   return Landed(u);
+}
+
+// The hanging cabin the enemy rides lets it go: the cabin's places, then the enemy's link.
+void LeaveCabin(EmCommon* u) {
+  if (ModelObject* cabin = u->cabinObject.Get()) EmObjectPortGet().ObjCabinDetachUnit(cabin, u);
+  u->cabinObject.Clear();
+}
+
+// A burnt body's props darkened, each while live: the carried one, the joined one and the five beside it.
+void DarkenProps(EmCommon* u) {
+  EmObjectPort& port = EmObjectPortGet();
+  if (ModelObject* prop = u->carriedProp.object.Get()) port.ObjEnemyPropDarken(prop);
+  if (ModelObject* prop = u->bodyLink.object.Get()) port.ObjEnemyPropDarken(prop);
+  for (const UnitRef<ModelObject>& ref : u->bodyLinkProps)
+    if (ModelObject* prop = ref.Get()) port.ObjEnemyPropDarken(prop);
 }
 
 }  // namespace
@@ -344,7 +360,7 @@ void EmDamageOverRailing(EnemyBase* base) {
       u->rotation.y = MathWrapAngle(u->rotation.y + t);
       u->stateFloat[1] -= t;
       if (u->stateCounter > 0 && --u->stateCounter == 0) StatFlagSet(kStatusRailing);
-      if (u->stateWord4 > 0 && --u->stateWord4 == 0) u->cabinObject.Clear();
+      if (u->stateWord4 > 0 && --u->stateWord4 == 0) LeaveCabin(u);
       Airborne(u, EM_AI_BG_MASKED | EM_AI_NO_BACKGROUND);
       const bool ended = EmReactStep(u);
       if (EmReactKeys(u) & EM_KEY_LEDGE) {
@@ -355,7 +371,7 @@ void EmDamageOverRailing(EnemyBase* base) {
       if (floor != kHitNoFloor && floor >= u->position.y) {
         u->routine[2] = 4;
       } else if (ended) {
-        u->cabinObject.Clear();
+        LeaveCabin(u);
         u->fallVelocity[0] = 0.0f, u->fallVelocity[1] = -300.0f, u->fallVelocity[2] = 0.0f;
         u->routine[2] = 3;
       }
@@ -382,7 +398,7 @@ void EmDamageOverRailing(EnemyBase* base) {
       EmReactStep(u);
       EmApplyDamageEx(u, u->stateTimer * EM_FALL_DAMAGE_PER_FRAME, 0, 0);
       KillBelowLimit(u);
-      u->cabinObject.Clear();
+      LeaveCabin(u);
       if (u->stateTimer <= EM_FALL_FRAMES_LIMIT) {
         if (!EmInWaterAtJoint(u, 0))
           LandingEffect(u);
@@ -471,11 +487,13 @@ void EmDamageBurning(EnemyBase* base) {
     --u->stateTimer;
     EmApplyDamageEx(u, 10, 0, 0);
   }
-  if (u->hp <= 0)
+  if (u->hp <= 0) {
     for (ModelData* node = u->dataList; node; node = node->nextNode) {
       if (node->colour[0] > 32) node->colour[0] = static_cast<uint8_t>(node->colour[0] - 32);
       node->colour[1] = node->colour[2] = node->colour[0];
     }
+    DarkenProps(u);
+  }
   if (ended) EmReactEnd(u);
   Finish(u);
 }
