@@ -84,31 +84,24 @@ void Register(const std::string& name, uint16_t room, Host host, int width, int 
       ->Unit(benchmark::kMillisecond);
 }
 
+std::string RoomName(const char* group, uint16_t room) {
+  char name[48];
+  std::snprintf(name, sizeof name, "%s/r%03x", group, room);
+  return name;
+}
+
 // Registered from main: the stage tables the walk's table is read from are filled as the program starts.
 void RegisterAll() {
-  Register("HeavyRoomNull/r100", 0x100, Host::Null, 128, 96);
-  Register("HeavyRoomNull/r101", 0x101, Host::Null, 128, 96);
-  Register("HeavyRoomNull/r507", 0x507, Host::Null, 128, 96);
-  Register("HeavyRoomNull/r204", 0x204, Host::Null, 128, 96);
-  Register("HeavyRoomNull/r102", 0x102, Host::Null, 128, 96);
-  Register("HeavyRoomNull/r403", 0x403, Host::Null, 128, 96);
-  // The heaviest by the survey below: the most enemies (r106, r504), the most objects (r226) and the
-  // most CPU a frame (r402).
-  Register("HeavyRoomNull/r106", 0x106, Host::Null, 128, 96);
-  Register("HeavyRoomNull/r504", 0x504, Host::Null, 128, 96);
-  Register("HeavyRoomNull/r226", 0x226, Host::Null, 128, 96);
-  Register("HeavyRoomNull/r402", 0x402, Host::Null, 128, 96);
-  Register("HeavyRoomGl/r100/800x600", 0x100, Host::Gl, 800, 600);
-  Register("HeavyRoomGl/r101/800x600", 0x101, Host::Gl, 800, 600);
+  // The walk's five by its enemies column (r101, r507, r204, r102, r403), then the heaviest by their
+  // own units: the most enemies (r106, r504), the most objects (r226) and the most CPU a frame (r402).
+  for (uint16_t room : {0x100, 0x101, 0x507, 0x204, 0x102, 0x403, 0x106, 0x504, 0x226, 0x402})
+    Register(RoomName("HeavyRoomNull", room), room, Host::Null, 128, 96);
+  for (uint16_t room : {0x100, 0x101}) Register(RoomName("HeavyRoomGl", room) + "/800x600", room, Host::Gl, 800, 600);
   // HEAVY_ROOMS_SURVEY=1: every room of the walk's table as well, once each on the null host, to find
   // the heaviest by their own units (the walk's rows also count the units of the room before, still
   // live through the room change).
   if (std::getenv("HEAVY_ROOMS_SURVEY"))
-    for (const walk::WalkRoom& r : walk::WalkRooms()) {
-      char name[32];
-      std::snprintf(name, sizeof name, "Survey/r%03x", r.room);
-      Register(name, r.room, Host::Null, 128, 96, 1);
-    }
+    for (const walk::WalkRoom& r : walk::WalkRooms()) Register(RoomName("Survey", r.room), r.room, Host::Null, 128, 96, 1);
 }
 
 }  // namespace
