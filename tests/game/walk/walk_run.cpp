@@ -200,7 +200,7 @@ uint64_t Digest(const std::vector<uint8_t>& bytes) {
 
 class Walker {
  public:
-  explicit Walker(Result* result) : result_(*result) {}
+  Walker(Result* result, const Measure* measure) : result_(*result), measure_(measure) {}
 
   void Walk(const std::vector<WalkRoom>& rooms) {
     for (size_t first = 0; first < rooms.size();) {
@@ -221,7 +221,7 @@ class Walker {
   void Frame() {
     DwrTimerTick(0);
     const int ended = GameFrame();
-    Keep();
+    if (!measure_) Keep();
     if (ended == 1) {
       GameResetTurnBegin();
       TurnFlags();
@@ -399,7 +399,14 @@ class Walker {
       row.setUp = g_probe.called && g_probe.returned;
       row.bare = row.setUp && RoomWorkCurrent(&size) == nullptr;
       if (!r.prompt.empty()) Mash(r.prompt);
-      while (row.frames < kRoomFrames && InRoomNumber(r.room)) {
+      if (measure_ && measure_->play) {
+        measure_->play(r, [&] {
+          Frame();
+          ++row.frames;
+          return InRoomNumber(r.room);
+        });
+      }
+      while (!measure_ && row.frames < kRoomFrames && InRoomNumber(r.room)) {
         Frame();
         ++row.frames;
       }
@@ -432,6 +439,7 @@ class Walker {
         return;
       }
     }
+    if (measure_) return;
     WalkRoom back = rooms.front();
     const Row row = Visit(back, &again);
     if (!row.setUp) Fault(RoomText(back.room) + ": its set-up did not run when entered again");
@@ -451,6 +459,7 @@ class Walker {
 
  private:
   Result& result_;
+  const Measure* measure_ = nullptr;
   Mode mode_ = Mode::Main;
   Counters counters_;
   DwrPadScript pad_;
@@ -458,19 +467,23 @@ class Walker {
 
 }  // namespace
 
-Result WalkRun(const std::string& folder, demo_play::Host host, const std::vector<WalkRoom>& rooms) {
+Result WalkRun(const std::string& folder, demo_play::Host host, const std::vector<WalkRoom>& rooms,
+               const Measure* measure) {
   Result result;
   demo_play::Script script;
   script.pad.Add(1000000, 0);
   demo_play::Run run;
   std::string error;
-  if (!run.Boot(folder, host, 128, 96, script, &error)) {
+  const Measure size;
+  const Measure& m = measure ? *measure : size;
+  if (!run.Boot(folder, host, m.width, m.height, script, &error)) {
     result.faults.push_back("boot: " + error);
     return result;
   }
   GameTraceSet(ProbeTrace);
-  Walker(&result).Walk(rooms);
+  Walker(&result, measure).Walk(rooms);
   GameTraceSet(nullptr);
+  if (measure) run.Shutdown();
   return result;
 }
 

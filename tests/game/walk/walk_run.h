@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,9 +52,19 @@ struct Result {
   std::vector<FrameDigest> frames;
 };
 
+// A measure of the rooms' frames: the window's size, and what plays each room's frames once the room
+// change has put the player there (`frame` plays one and says whether the room is still the current
+// one). A measured walk keeps no frame's state, does not come back to its first room and shuts the
+// game down at its end.
+struct Measure {
+  int width = 128, height = 96;
+  std::function<void(const WalkRoom& room, const std::function<bool()>& frame)> play;
+};
+
 // The walk of `rooms` on the data folder; the rooms of a mode stand together (a mode starts where its
 // first room stands).
-Result WalkRun(const std::string& folder, demo_play::Host host, const std::vector<WalkRoom>& rooms);
+Result WalkRun(const std::string& folder, demo_play::Host host, const std::vector<WalkRoom>& rooms,
+               const Measure* measure = nullptr);
 
 // The table: a header line and a line a row.
 std::string TableHeader();
