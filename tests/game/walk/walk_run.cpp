@@ -395,6 +395,9 @@ class Walker {
     lines.Start();
     g_SystemWork->sysFlags |= r.sysFlags;
     if (Change(r)) {
+      // The counts start over in the room: during the change the last room's units are still live.
+      counters_.Clear();
+      counters_.Look();
       uint32_t size = 0;
       row.setUp = g_probe.called && g_probe.returned;
       row.bare = row.setUp && RoomWorkCurrent(&size) == nullptr;
