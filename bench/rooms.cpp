@@ -485,9 +485,7 @@ void BM_RoomCourse_R22c(benchmark::State& s) {
     room_test::FreshRoom(0x22c);
     ItemInventoryInit();
     AreaBuild(areas.data(), static_cast<uint32_t>(areas.size()), nullptr, 0);
-    TagBlockFilesClear();
-    TagBlockFileRegister(file.data(), static_cast<uint32_t>(file.size()), "bench.dat");
-    g_SystemWork->roomData = file.data();
+    room_test::RoomFileMount(file, "bench.dat");
     R22cCourseTableBind(table.data(), table.size());
     R22cInit();
     if (g_r22c) g_r22c->choice = 1;
@@ -508,8 +506,7 @@ void BM_RoomCourse_R22c(benchmark::State& s) {
     }
     EvtTaskKillAll();
     R22cCourseTableBind(nullptr, 0);
-    g_SystemWork->roomData = nullptr;
-    TagBlockFileForget(file.data());
+    room_test::RoomFileUnmount(file);
   }
   s.SetItemsProcessed(s.iterations() * kFrames);
 }
@@ -606,9 +603,7 @@ void R320Frames(benchmark::State& s, bool least, uint32_t blocks) {
     ObjPoolInit(32);  // the guns' pool
     PlaceholderEntries(0x320);
     RoomGetState(0x320)->flags = 0x80000000u | 0x400000u | 0x200000u | blocks;
-    TagBlockFilesClear();
-    TagBlockFileRegister(file.data(), static_cast<uint32_t>(file.size()), "bench.dat");
-    g_SystemWork->roomData = file.data();
+    room_test::RoomFileMount(file, "bench.dat");
     for (int n = 199; n < 256; ++n) EmSpawnSetEntry(n, 0);
     const int crowd = LivePlacedCharacters();
     if (!least) R320Init();
@@ -620,8 +615,7 @@ void R320Frames(benchmark::State& s, bool least, uint32_t blocks) {
     for (int f = 0; f < kFrames; ++f) PassFrame(frame);
     s.PauseTiming();
     EvtTaskKillAll();
-    g_SystemWork->roomData = nullptr;
-    TagBlockFileForget(file.data());
+    room_test::RoomFileUnmount(file);
     s.ResumeTiming();
   }
   s.counters["bound"] = bound;
@@ -644,9 +638,7 @@ void R334Carry(benchmark::State& s, bool least) {
     s.PauseTiming();
     room_test::FreshRoom(0x334);
     ObjPoolInit(16);  // the vehicle's pool
-    TagBlockFilesClear();
-    TagBlockFileRegister(file.data(), static_cast<uint32_t>(file.size()), "bench.dat");
-    g_SystemWork->roomData = file.data();
+    room_test::RoomFileMount(file, "bench.dat");
     if (!least) R334Init();
     EvtRunTasks();
     PassFrame(least ? Least : R334Frame);  // boarded at the stop (stage 5), then sent into stage 6
@@ -657,8 +649,7 @@ void R334Carry(benchmark::State& s, bool least) {
     s.PauseTiming();
     for (BaseObject* u = g_ObjPool.LiveHead(); u; u = u->next)
     EvtTaskKillAll();
-    g_SystemWork->roomData = nullptr;
-    TagBlockFileForget(file.data());
+    room_test::RoomFileUnmount(file);
     s.ResumeTiming();
   }
   RoomTraceSet(nullptr);
@@ -695,9 +686,7 @@ void FightFrames(benchmark::State& state, RoomFunction init, RoomFunction frame)
       DwrStoreLE16(e + EM_SET_ENTRY_ROOM, 0x332);
       DwrStoreLE16(e + EM_SET_ENTRY_HP, 100);
     }
-    TagBlockFilesClear();
-    TagBlockFileRegister(file.data(), static_cast<uint32_t>(file.size()), "bench.dat");
-    g_SystemWork->roomData = file.data();
+    room_test::RoomFileMount(file, "bench.dat");
     init();
     const auto step = [frame] {
       frame();
@@ -709,8 +698,7 @@ void FightFrames(benchmark::State& state, RoomFunction init, RoomFunction frame)
     for (int f = 0; f < kFrames; ++f) step();
     state.PauseTiming();
     EvtTaskKillAll();
-    g_SystemWork->roomData = nullptr;
-    TagBlockFileForget(file.data());
+    room_test::RoomFileUnmount(file);
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kFrames);
@@ -743,9 +731,7 @@ void WaveFrames(benchmark::State& state, RoomFunction init, RoomFunction frame) 
       e[EM_SET_ENTRY_ROOM] = 0x00, e[EM_SET_ENTRY_ROOM + 1] = 0x05;
     }
     FlagArraySet(8);
-    TagBlockFilesClear();
-    TagBlockFileRegister(file.data(), static_cast<uint32_t>(file.size()), "bench.dat");
-    sw.roomData = file.data();
+    room_test::RoomFileMount(file, "bench.dat");
     init();
     EvtRunTasks();
     state.ResumeTiming();
@@ -757,8 +743,7 @@ void WaveFrames(benchmark::State& state, RoomFunction init, RoomFunction frame) 
     }
     state.PauseTiming();
     EvtTaskKillAll();
-    sw.roomData = nullptr;
-    TagBlockFileForget(file.data());
+    room_test::RoomFileUnmount(file);
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kFrames);
@@ -785,9 +770,7 @@ void CabinLineFrames(benchmark::State& s, RoomFunction init, RoomFunction frame)
     s.PauseTiming();
     room_test::FreshRoom(0x508);
     RoomGetState(0x508)->flags = 0x80000000u >> 7 | 0x80000000u >> 8;  // entry scenes done, powered
-    TagBlockFilesClear();
-    TagBlockFileRegister(file.data(), static_cast<uint32_t>(file.size()), "bench.dat");
-    g_SystemWork->roomData = file.data();
+    room_test::RoomFileMount(file, "bench.dat");
     init();
     EvtRunTasks();
     int n = 0;
@@ -802,8 +785,7 @@ void CabinLineFrames(benchmark::State& s, RoomFunction init, RoomFunction frame)
     }
     s.PauseTiming();
     EvtTaskKillAll();
-    g_SystemWork->roomData = nullptr;
-    TagBlockFileForget(file.data());
+    room_test::RoomFileUnmount(file);
     s.ResumeTiming();
   }
   s.SetItemsProcessed(s.iterations() * kFrames);
@@ -848,9 +830,7 @@ void ArenaVisit(benchmark::State& state, uint16_t room, RoomFunction init, RoomF
         u->stateBits |= 1u << 5;
         u->setNumber = static_cast<uint8_t>(200 + k);
       }
-    TagBlockFilesClear();
-    TagBlockFileRegister(file.data(), static_cast<uint32_t>(file.size()), "bench.dat");
-    g_SystemWork->roomData = file.data();
+    room_test::RoomFileMount(file, "bench.dat");
     init();
     EvtRunTasks();
     for (int f = 0; f < warm; ++f) {
@@ -868,8 +848,7 @@ void ArenaVisit(benchmark::State& state, uint16_t room, RoomFunction init, RoomF
     }
     state.PauseTiming();
     EvtTaskKillAll();
-    g_SystemWork->roomData = nullptr;
-    TagBlockFileForget(file.data());
+    room_test::RoomFileUnmount(file);
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kFrames);
@@ -913,9 +892,7 @@ void FortressBattleFrames(benchmark::State& s, RoomFunction init, RoomFunction f
     for (int n : {23, 25, 26, 27, 28, 29, 30, 31}) DwrStoreLE16(g_SystemWork->game.enemySet[n] + EM_SET_ENTRY_HP, 300);
     areas = areaBlock;
     AreaBuild(areas.data(), static_cast<uint32_t>(areas.size()), nullptr, 0);
-    TagBlockFilesClear();
-    TagBlockFileRegister(file.data(), static_cast<uint32_t>(file.size()), "bench.dat");
-    g_SystemWork->roomData = file.data();
+    room_test::RoomFileMount(file, "bench.dat");
     init();
     EvtRunTasks();
     for (int f = 0; f < 3; ++f) {  // the area fires: the player boards platform 1
@@ -933,8 +910,7 @@ void FortressBattleFrames(benchmark::State& s, RoomFunction init, RoomFunction f
     s.PauseTiming();
     EvtTaskKillAll();
     for (uint32_t n = 0; n < 16; ++n) FlagArrayClear(n);
-    g_SystemWork->roomData = nullptr;
-    TagBlockFileForget(file.data());
+    room_test::RoomFileUnmount(file);
     s.ResumeTiming();
   }
   s.SetItemsProcessed(s.iterations() * kFrames);
@@ -981,9 +957,7 @@ void ViewerFrames(benchmark::State& s, RoomFunction init, RoomFunction frame) {
     s.PauseTiming();
     room_test::FreshRoom(0x51f);
     room_test::ViewerVisitBegin(screen.data(), screen.size());
-    TagBlockFilesClear();
-    TagBlockFileRegister(file.data(), static_cast<uint32_t>(file.size()), "bench.dat");
-    g_SystemWork->roomData = file.data();
+    room_test::RoomFileMount(file, "bench.dat");
     init();
     EvtRunTasks();
     s.ResumeTiming();
@@ -997,8 +971,7 @@ void ViewerFrames(benchmark::State& s, RoomFunction init, RoomFunction frame) {
     }
     s.PauseTiming();
     room_test::ViewerVisitEnd();
-    g_SystemWork->roomData = nullptr;
-    TagBlockFileForget(file.data());
+    room_test::RoomFileUnmount(file);
     s.ResumeTiming();
   }
   s.SetItemsProcessed(s.iterations() * kFrames);
@@ -1046,9 +1019,7 @@ void RotationFrames(benchmark::State& s, RoomFunction init, RoomFunction frame) 
     AreaBuild(areas.data(), static_cast<uint32_t>(areas.size()), nullptr, 0);
     SetObjLoad(smd.data(), static_cast<uint32_t>(smd.size()), nullptr, 0, nullptr, 0);
     SetObjSetupAll(-1);
-    TagBlockFilesClear();
-    TagBlockFileRegister(file.data(), static_cast<uint32_t>(file.size()), "bench.dat");
-    g_SystemWork->roomData = file.data();
+    room_test::RoomFileMount(file, "bench.dat");
     init();
     EvtRunTasks();
     const auto step = [frame] {
@@ -1068,8 +1039,7 @@ void RotationFrames(benchmark::State& s, RoomFunction init, RoomFunction frame) 
     s.PauseTiming();
     EvtTaskKillAll();
     SetObjLoad(nullptr, 0, nullptr, 0, nullptr, 0);
-    g_SystemWork->roomData = nullptr;
-    TagBlockFileForget(file.data());
+    room_test::RoomFileUnmount(file);
     s.ResumeTiming();
   }
   s.SetItemsProcessed(s.iterations() * kFrames);

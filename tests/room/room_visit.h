@@ -50,12 +50,21 @@ inline void FreshRoom(uint16_t room, uint32_t characters = 16) {
   GameStateSet(GAME_STATE_ROOM);
 }
 
-// The file as the room's data (registered under `name`; an empty one is no file), the set-up, then
-// `frames` room frames; the tasks killed and the file forgotten after.
-inline void VisitRoom(std::vector<uint8_t>& file, const char* name, RoomFunction init, RoomFunction frame, int frames) {
+// The file as the room's data, registered under `name` (an empty one is no file); and forgotten again.
+inline void RoomFileMount(std::vector<uint8_t>& file, const char* name) {
   TagBlockFilesClear();
   if (!file.empty()) TagBlockFileRegister(file.data(), static_cast<uint32_t>(file.size()), name);
   g_SystemWork->roomData = file.empty() ? nullptr : file.data();
+}
+inline void RoomFileUnmount(std::vector<uint8_t>& file) {
+  g_SystemWork->roomData = nullptr;
+  if (!file.empty()) TagBlockFileForget(file.data());
+}
+
+// The file as the room's data (RoomFileMount), the set-up, then `frames` room frames; the tasks killed
+// and the file forgotten after.
+inline void VisitRoom(std::vector<uint8_t>& file, const char* name, RoomFunction init, RoomFunction frame, int frames) {
+  RoomFileMount(file, name);
   init();
   EvtRunTasks();
   for (int f = 0; f < frames; ++f) {
@@ -64,8 +73,7 @@ inline void VisitRoom(std::vector<uint8_t>& file, const char* name, RoomFunction
     EvtRunTasks();
   }
   EvtTaskKillAll();
-  g_SystemWork->roomData = nullptr;
-  if (!file.empty()) TagBlockFileForget(file.data());
+  RoomFileUnmount(file);
 }
 
 // A room of a fuzz target: its number and its set-up and per-frame functions.

@@ -86,7 +86,6 @@ enum : uint32_t { kPadAction = 0x80 };
 enum : uint32_t { kPlaceFlagScripted = 0x1, kPlaceFlagReleased = 0x80 };
 enum : uint8_t { kModuleScripted = 0x12, kModule2A = 0x2A, kModule21 = 0x21 };
 enum : int { kDoor = 2, kPanelA = 0, kPanelB = 1 };
-enum : int { kSoundCategoryRoom = 6 };
 constexpr uint32_t kNoPromptSound = 0xFFFFFFFFu;
 constexpr uint32_t kScriptedTextureEntry = 596;
 
