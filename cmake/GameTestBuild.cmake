@@ -35,3 +35,45 @@ function(game_test_build_lean target)
   _game_test_lean_flags(${target})
   target_precompile_headers(${target} REUSE_FROM game_test_pch)
 endfunction()
+
+# The test programs build in unity batches: each batch is one compile of GAME_TEST_UNITY_BATCH of a
+# program's files, included by their paths under tests/, so that GoogleTest's and the game's headers
+# and the templates they instantiate are compiled once a batch instead of once a file (measured: a
+# batch of 16 room tests compiles in about the time of one of them alone). Every test file keeps its
+# names in a namespace named after its path, so the files of a batch do not meet. The batches' sources
+# name the files relative to tests/, which reaches the compiler as an include folder, so that every
+# clone of the project writes the same batches and shares the compiler cache. GAME_TEST_UNITY=OFF
+# compiles every file alone (to see that a file includes what it uses).
+option(GAME_TEST_UNITY "Compile the test programs in unity batches" ON)
+set(GAME_TEST_UNITY_BATCH 16 CACHE STRING "Test files in one unity batch")
+
+# game_test_unity_sources(<out> <target> <files...>): the files, or the batches that include them.
+function(game_test_unity_sources out target)
+  if(NOT GAME_TEST_UNITY)
+    set(${out} ${ARGN} PARENT_SCOPE)
+    return()
+  endif()
+  set(batches "")
+  set(content "")
+  set(count 0)
+  set(index 0)
+  set(files ${ARGN})
+  list(LENGTH files total)
+  set(seen 0)
+  foreach(file IN LISTS files)
+    file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}/tests" "${file}")
+    string(APPEND content "#include \"${rel}\"\n")
+    math(EXPR count "${count} + 1")
+    math(EXPR seen "${seen} + 1")
+    if(count EQUAL GAME_TEST_UNITY_BATCH OR seen EQUAL total)
+      set(batch "${CMAKE_CURRENT_BINARY_DIR}/unity/${target}_${index}.cpp")
+      # Written only when its list changes, so that a new configure rebuilds nothing.
+      file(CONFIGURE OUTPUT "${batch}" CONTENT "// ${target}'s unity batch ${index}.\n${content}" @ONLY)
+      list(APPEND batches "${batch}")
+      set(content "")
+      set(count 0)
+      math(EXPR index "${index} + 1")
+    endif()
+  endforeach()
+  set(${out} ${batches} PARENT_SCOPE)
+endfunction()

@@ -10,6 +10,8 @@
 
 #include "console/sys_assert.h"
 
+namespace console_c_task_test {
+
 namespace {
 
 std::vector<std::string> g_trace;
@@ -374,3 +376,5 @@ TEST_F(TaskSwitcher, ExactlyOneThreadRunsUnderRandomSleepsAndReplacements) {
 }
 
 }  // namespace
+
+}  // namespace console_c_task_test

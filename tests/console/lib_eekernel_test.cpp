@@ -10,6 +10,8 @@
 #include "dwr/thread/dwr_clock.h"
 #include "null_platform.h"
 
+namespace console_lib_eekernel_test {
+
 namespace {
 
 uint32_t g_nowMs = 0;
@@ -130,3 +132,5 @@ TEST(LibEeKernel, UnsupportedKernelCallAsserts) {
 }
 
 }  // namespace
+
+}  // namespace console_lib_eekernel_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace console_libdma_test {
+
 namespace {
 
 TEST(LibDma, SendStoresTheAddressAndStartsTheChannel) {
@@ -73,3 +75,5 @@ TEST(LibDma, StaticChannelTable) {
 }
 
 }  // namespace
+
+}  // namespace console_libdma_test

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace console_libgraph_test {
+
 namespace {
 
 class PacketBufferTest : public testing::Test {
@@ -88,3 +90,5 @@ TEST(LibGraph, RegisterPackAndDisplayQueries) {
 }
 
 }  // namespace
+
+}  // namespace console_libgraph_test

@@ -18,6 +18,8 @@
 #include "dwr/dwr_temp_tree.h"
 #include "dwr/files/dwr_stream.h"
 
+namespace console_libmc_test {
+
 namespace {
 
 int Result() {
@@ -405,3 +407,5 @@ TEST_F(CardImage, AFolderThatCannotBeWrittenFailsTheSaveWithALineNamingTheFile) 
 }
 
 }  // namespace
+
+}  // namespace console_libmc_test

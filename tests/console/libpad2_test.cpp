@@ -4,6 +4,8 @@
 
 #include "null_platform.h"
 
+namespace console_libpad2_test {
+
 namespace {
 
 class PadPorts : public ::testing::Test {
@@ -127,3 +129,5 @@ TEST_F(PadPorts, Port0sActuatorDrivesTheControllerMotor) {
 }
 
 }  // namespace
+
+}  // namespace console_libpad2_test

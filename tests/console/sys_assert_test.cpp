@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace console_sys_assert_test {
+
 namespace {
 
 TEST(SysWarnPrint, EachWarningIsOneLineSaidOnce) {
@@ -16,3 +18,5 @@ TEST(SysWarnPrint, EachWarningIsOneLineSaidOnce) {
 }
 
 }  // namespace
+
+}  // namespace console_sys_assert_test

@@ -15,6 +15,8 @@
 #include "console/heap_check.h"
 #include "console/sys_assert.h"
 
+namespace console_sys_memory_test {
+
 namespace {
 
 std::vector<std::string> g_asserts;
@@ -510,3 +512,5 @@ TEST_F(HeapTest, RandomSequenceKeepsEveryInvariant) {
 }
 
 }  // namespace
+
+}  // namespace console_sys_memory_test

@@ -29,6 +29,8 @@
 #include "prog/world/collision/hit_system.h"
 #include "scenario/scenario_fixtures.h"
 
+namespace demo_data_demo_data_test {
+
 namespace {
 
 const demo::File* Find(const demo::Files& files, const std::string& path) {
@@ -182,3 +184,5 @@ TEST_F(DemoGame, ANewGameReachesR120ThenR100WithNoErrorLine) {
 }
 
 }  // namespace
+
+}  // namespace demo_data_demo_data_test

@@ -9,6 +9,8 @@
 #include "prog/game/states/title.h"
 #include "prog/menu/mes/mes.h"
 
+namespace demo_data_demo_game_over_test {
+
 namespace {
 
 class DemoGameOver : public DemoGameOnData {
@@ -109,3 +111,5 @@ TEST_F(DemoGameOver, ANewGameAfterTheQuitFindsItsMessages) {
 }
 
 }  // namespace
+
+}  // namespace demo_data_demo_game_over_test

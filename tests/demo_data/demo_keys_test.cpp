@@ -18,6 +18,8 @@
 #include "prog/world/maths/game_math.h"
 #include "prog/world/objects/unit_refs.h"
 
+namespace demo_data_demo_keys_test {
+
 namespace {
 
 // The game booted on the whole demo set, headless, in r120 after a new game.
@@ -175,3 +177,5 @@ TEST_F(DemoCard, TheCardQuestionsOpenAndWaitForTheirAnswer) {
 }
 
 }  // namespace
+
+}  // namespace demo_data_demo_keys_test

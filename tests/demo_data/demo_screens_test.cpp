@@ -30,6 +30,8 @@
 #include "prog/runtime/card/save_slot.h"
 #include "prog/menu/mes/mes.h"
 
+namespace demo_data_demo_screens_test {
+
 namespace {
 
 std::vector<uint8_t> DemoFile(const std::string& path) {
@@ -292,3 +294,5 @@ TEST_F(DemoCardScreensOnScreen, TheLoadListsTheSlotsAndAsksBeforeItLoads) {
 }
 
 }  // namespace
+
+}  // namespace demo_data_demo_screens_test

@@ -25,6 +25,8 @@
 #include "prog/world/maths/game_math.h"
 #include "prog/world/objects/model_object.h"
 
+namespace demo_data_demo_shoot_test {
+
 namespace {
 
 using DemoShoot = DemoGameOnData;
@@ -136,3 +138,5 @@ TEST_F(DemoShoot, AKillInAFlinchOrACollapseLaysTheEnemyOnTheFloor) {
 }
 
 }  // namespace
+
+}  // namespace demo_data_demo_shoot_test

@@ -20,6 +20,8 @@
 #include "prog/runtime/reader/data_pack.h"
 #include "scenario/data_packs.h"
 
+namespace demo_data_demo_subscreens_test {
+
 namespace {
 
 class DemoSubScreens : public DemoGameOnData {
@@ -148,3 +150,5 @@ TEST_F(DemoSubScreensWithoutNames, TheCaseSaysItsDataHoldNoNamesAndShowsNoCaptio
 }
 
 }  // namespace
+
+}  // namespace demo_data_demo_subscreens_test

@@ -33,6 +33,8 @@
 #include "prog/player/normal/pl_normal.h"
 #include "prog/weapon/base/weapon_base.h"
 
+namespace demo_data_demo_title_test {
+
 namespace {
 
 // The game loop of the frame tests (the program's vertex shaders) on the whole demo set.
@@ -288,3 +290,5 @@ TEST_F(DemoRoomOnScreen, TheGameOverDrawsItsWordsAndMenuOverTheRoom) {
 }
 
 }  // namespace
+
+}  // namespace demo_data_demo_title_test

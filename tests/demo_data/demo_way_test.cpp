@@ -28,6 +28,8 @@
 #include "prog/world/objects/model_object.h"
 #include "prog/world/hud/hud.h"
 
+namespace demo_data_demo_way_test {
+
 namespace {
 
 // How far along the way (from where r100's first-entry scene leaves him) and to its side (+x of the
@@ -184,3 +186,5 @@ TEST_F(DemoWay, FromTheDoorTheShotsFlashBleedAndTheEnemyFallsBeforeItReachesHim)
 }
 
 }  // namespace
+
+}  // namespace demo_data_demo_way_test

@@ -22,6 +22,8 @@
 #include "dwr/render/render_fixture.h"
 #include "host/movie/ffmpeg/ffmpeg_decoder.h"
 
+namespace demo_play_demo_play_test {
+
 namespace {
 
 using demo_play::Child;
@@ -244,3 +246,5 @@ TEST(DemoPlay, TheRunWithTheScenesPlayedOutPlaysThroughTheSameOnBothHostsWithNoE
 }
 
 }  // namespace
+
+}  // namespace demo_play_demo_play_test

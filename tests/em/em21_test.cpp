@@ -16,6 +16,8 @@
 #include "prog/world/prompt/action_prompt.h"
 #include "scenario/data_packs.h"
 
+namespace em_em21_test {
+
 namespace {
 
 using enemy_test::RandScript;
@@ -240,3 +242,5 @@ TEST_F(Em21Test, AfterItsLungeTheAllyRunsToTheNearestJumpPoint) {
 }
 
 }  // namespace
+
+}  // namespace em_em21_test

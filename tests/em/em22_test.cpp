@@ -14,6 +14,8 @@
 #include "prog/game/states/gameover.h"
 #include "prog/world/collision/hit_system.h"
 
+namespace em_em22_test {
+
 namespace {
 
 using enemy_test::RandScript;
@@ -325,3 +327,5 @@ TEST_F(Em22Test, TheHeldPropsTakeAnIdentityMirrorTable) {
   g_EnemyPool.ReleaseNow(u);
   EmPortsBindAll(&services);
 }
+
+}  // namespace em_em22_test

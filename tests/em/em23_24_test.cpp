@@ -12,6 +12,8 @@
 #include "prog/em/em23.h"
 #include "prog/em/em24.h"
 
+namespace em_em23_24_test {
+
 namespace {
 
 using enemy_test::RandScript;
@@ -165,3 +167,5 @@ TEST_F(Em24Test, ThePickupOfEveryNibbleIsAHeldObjectBoundToItsArea) {
 }
 
 }  // namespace
+
+}  // namespace em_em23_24_test

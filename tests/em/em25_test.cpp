@@ -8,6 +8,8 @@
 #include "em/em_fixtures.h"
 #include "prog/enemy/seam/em_type_port.h"
 
+namespace em_em25_test {
+
 namespace {
 
 using enemy_test::RandScript;
@@ -133,3 +135,5 @@ TEST_F(Em25Test, TheTypesPortForwardsToTheBuiltType) {
 }
 
 }  // namespace
+
+}  // namespace em_em25_test

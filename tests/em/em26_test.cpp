@@ -12,6 +12,8 @@
 #include "prog/runtime/draw/frustum.h"
 #include "prog/runtime/reader/alert_event.h"
 
+namespace em_em26_test {
+
 namespace {
 
 using enemy_test::RandScript;
@@ -181,3 +183,5 @@ TEST_F(Em26Test, OffScreenNothingOfItMoves) {
 }
 
 }  // namespace
+
+}  // namespace em_em26_test

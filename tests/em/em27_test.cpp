@@ -17,6 +17,8 @@
 #include "prog/scenario/area/area_items.h"
 #include "prog/scenario/area/area_record.h"
 
+namespace em_em27_test {
+
 namespace {
 
 using enemy_test::RandScript;
@@ -331,3 +333,5 @@ TEST_F(Em27Test, InRoom10BStatusFlag42HidesTheLivingForGood) {
 }
 
 }  // namespace
+
+}  // namespace em_em27_test

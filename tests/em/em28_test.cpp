@@ -14,6 +14,8 @@
 #include "prog/runtime/maths/random.h"
 #include "prog/runtime/memory/sys_flag.h"
 
+namespace em_em28_test {
+
 namespace {
 
 using enemy_test::RandScript;
@@ -240,3 +242,5 @@ TEST_F(Em28Test, AFallWithNoFloorEndsAtTheMissHeight) {
 }
 
 }  // namespace
+
+}  // namespace em_em28_test

@@ -16,6 +16,8 @@
 #include "prog/runtime/reader/alert_event.h"
 #include "prog/world/helper/helper_pool.h"
 
+namespace em_em29_test {
+
 namespace {
 
 using enemy_test::RandScript;
@@ -304,3 +306,5 @@ TEST_F(Em29Test, MissingReactionMotionsEndAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace em_em29_test

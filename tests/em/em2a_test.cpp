@@ -18,6 +18,8 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/world/prompt/action_prompt.h"
 
+namespace em_em2a_test {
+
 namespace {
 
 using enemy_test::RandScript;
@@ -391,3 +393,5 @@ TEST_F(Em2aTest, BadPlacementsAreOneLineEach) {
 }
 
 }  // namespace
+
+}  // namespace em_em2a_test

@@ -16,6 +16,8 @@
 #include "prog/scenario/data/read.h"
 #include "prog/runtime/memory/sys_flag.h"
 
+namespace em_em2b_attack_test {
+
 namespace {
 
 using enemy_test::RandScript;
@@ -314,3 +316,5 @@ TEST_F(Em2bAttackTest, TheCrushBreaksTheNearKindThreeProps) {
 }
 
 }  // namespace
+
+}  // namespace em_em2b_attack_test

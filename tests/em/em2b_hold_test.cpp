@@ -15,6 +15,8 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 
+namespace em_em2b_hold_test {
+
 namespace {
 
 using enemy_test::RandScript;
@@ -285,3 +287,5 @@ TEST_F(Em2bArenaTest, TheArenaGiantGrabsOnlyWhileFlagZeroIsSet) {
 }
 
 }  // namespace
+
+}  // namespace em_em2b_hold_test

@@ -17,6 +17,8 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/world/view/camera_view.h"
 
+namespace em_em2b_test {
+
 namespace {
 
 using enemy_test::RandScript;
@@ -404,3 +406,5 @@ TEST_F(Em2bChoiceTest, AtRankOneTheWalkNeverSpeedsUp) {
 }
 
 }  // namespace
+
+}  // namespace em_em2b_test

@@ -4,6 +4,8 @@
 
 #include "prog/em/em2c_surface.h"
 
+namespace em_em2c_death_test {
+
 namespace {
 
 using em2c_test::Em2cTest;
@@ -143,3 +145,5 @@ TEST_F(Em2cDeathTest, KnockedOffTheCeilingItLandsAndPausesBeforeItRecovers) {
 }
 
 }  // namespace
+
+}  // namespace em_em2c_death_test

@@ -9,6 +9,8 @@
 #include "prog/scenario/modules/read_module.h"
 #include "prog/world/prompt/action_prompt.h"
 
+namespace em_em2c_lurk_test {
+
 namespace {
 
 using em2c_test::Em2cTest;
@@ -227,3 +229,5 @@ TEST_F(Em2cLurkTest, TheEntrancesEffectCarriesNoTag) {
 }
 
 }  // namespace
+
+}  // namespace em_em2c_lurk_test

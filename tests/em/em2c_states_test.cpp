@@ -7,6 +7,8 @@
 #include "prog/em/em2c_ground.h"
 #include "prog/world/prompt/action_prompt.h"
 
+namespace em_em2c_states_test {
+
 namespace {
 
 using em2c_test::Em2cTest;
@@ -316,3 +318,5 @@ TEST_F(Em2cStatesTest, TheEvadePinsOrRollsByItsTwoLines) {
 }
 
 }  // namespace
+
+}  // namespace em_em2c_states_test

@@ -7,6 +7,8 @@
 
 #include "prog/em/em2c_surface.h"
 
+namespace em_em2c_surface_test {
+
 namespace {
 
 using em2c_test::Em2cTest;
@@ -232,3 +234,5 @@ TEST_F(Em2cSurfaceTest, TheLeapToHideEndsUndrawnOrLetsGoShortOfACeiling) {
 }
 
 }  // namespace
+
+}  // namespace em_em2c_surface_test

@@ -10,6 +10,8 @@
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/sys_flag.h"
 
+namespace em_em2c_test {
+
 namespace {
 
 using em2c_test::Em2cTest;
@@ -351,3 +353,5 @@ TEST_F(Em2cTest, BadDataIsOneLineAndTheUnitGoesOn) {
 }
 
 }  // namespace
+
+}  // namespace em_em2c_test

@@ -30,6 +30,8 @@
 #include "prog/world/prompt/action_prompt.h"
 #include "prog/world/view/camera_view.h"
 
+namespace em_em2d_test {
+
 namespace {
 
 using enemy_test::RandScript;
@@ -973,3 +975,5 @@ TEST_F(Em2dTest, AMissingModelIsOneLineAndTheUnitGoes) {
 }
 
 }  // namespace
+
+}  // namespace em_em2d_test

@@ -11,6 +11,8 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/world/collision/hit_body.h"
 
+namespace em_em2e_test {
+
 namespace {
 
 using enemy_test::EffectLog;
@@ -200,3 +202,5 @@ TEST_F(Em2eTest, RoutineFourOnlyStepsTheMotion) {
 }
 
 }  // namespace
+
+}  // namespace em_em2e_test

@@ -19,6 +19,8 @@
 #include "prog/game/states/gameover.h"
 #include "prog/runtime/memory/sys_flag.h"
 
+namespace em_em2f_test {
+
 namespace {
 
 using em_test::EmTypeTest;
@@ -508,3 +510,5 @@ TEST_F(Em2fTest, AbsentSpikeSlotsAreOneLineEach) {
 }
 
 }  // namespace
+
+}  // namespace em_em2f_test

@@ -13,6 +13,8 @@
 #include "prog/enemy/hit/em_hit.h"
 #include "prog/world/model/model_data.h"
 
+namespace em_em30_34_test {
+
 namespace {
 
 using enemy_test::RandScript;
@@ -331,3 +333,5 @@ TEST_F(RootedTest, APackageWithoutItsFurtherMeshesBuildsTheBodyWithALineASlot) {
 }
 
 }  // namespace
+
+}  // namespace em_em30_34_test

@@ -22,6 +22,8 @@
 #include "prog/world/maths/game_math.h"
 #include "prog/world/model/model_data.h"
 
+namespace em_em31_test {
+
 namespace {
 
 using em_test::EmTypeTest;
@@ -945,3 +947,5 @@ TEST_F(Em31Test, TheRestartBringsBackThePropsAndTheEyes) {
 }
 
 }  // namespace
+
+}  // namespace em_em31_test

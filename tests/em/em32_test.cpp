@@ -22,6 +22,8 @@
 #include "prog/world/objects/unit_refs.h"
 #include "prog/world/prompt/action_prompt.h"
 
+namespace em_em32_test {
+
 namespace {
 
 using em_test::EmTypeTest;
@@ -815,3 +817,5 @@ TEST_F(Em32RemainsTest, TheDevourShowsTheRemainsAndTheEscapeDrawsTheKnife) {
 }
 
 }  // namespace
+
+}  // namespace em_em32_test

@@ -21,6 +21,8 @@
 #include "prog/world/camera/cam_controller.h"
 #include "prog/world/maths/game_math.h"
 
+namespace em_em35_test {
+
 namespace {
 
 using em_test::EmTypeTest;
@@ -733,3 +735,5 @@ TEST_F(Em35Test, LeavingTheHoldFreesThePlayerOnHisNextFrame) {
 }
 
 }  // namespace
+
+}  // namespace em_em35_test

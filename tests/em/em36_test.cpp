@@ -16,6 +16,8 @@
 #include "prog/world/maths/game_math.h"
 #include "prog/world/objects/unit_refs.h"
 
+namespace em_em36_test {
+
 namespace {
 
 using em_test::EmTypeTest;
@@ -340,3 +342,5 @@ TEST_F(Em36Test, TheVaultCheckRunsOnFiveModuloTen) {
 }
 
 }  // namespace
+
+}  // namespace em_em36_test

@@ -25,6 +25,8 @@
 #include "prog/world/motion/motion.h"
 #include "prog/world/prompt/action_prompt.h"
 
+namespace em_em38_test {
+
 namespace {
 
 using em_test::EmTypeTest;
@@ -725,3 +727,5 @@ TEST_F(Em38Test, TheKnockDownPicksItsMotionOnceByTheHitPointsAtItsStart) {
 }
 
 }  // namespace
+
+}  // namespace em_em38_test

@@ -29,6 +29,8 @@
 #include "prog/runtime/memory/work.h"
 #include "prog/world/maths/game_math.h"
 
+namespace em_em39_test {
+
 namespace {
 
 using em_test::EmiPointDef;
@@ -874,3 +876,5 @@ TEST_F(Em39ReadingTest, ThePlayersRoutinesShowTheirEffectsVoicesAndKnife) {
 }
 
 }  // namespace
+
+}  // namespace em_em39_test

@@ -17,6 +17,8 @@
 #include "prog/scenario/data/read.h"
 #include "prog/world/collision/hit_shape.h"
 
+namespace em_em3a_test {
+
 namespace {
 
 using enemy_test::RandScript;
@@ -325,3 +327,5 @@ TEST_F(Em3aTest, TheDeadGunshipLeavesTheActiveEnemiesAndDropsNothing) {
 }
 
 }  // namespace
+
+}  // namespace em_em3a_test

@@ -14,6 +14,8 @@
 #include "prog/enemy/seam/em_type_port.h"
 #include "prog/runtime/reader/alert_event.h"
 
+namespace em_em3b_test {
+
 namespace {
 
 using enemy_test::ScriptedPlayer;
@@ -173,3 +175,5 @@ TEST_F(Em3bTest, AnUndrawnObjectIgnoresAlertsNotHitsAndRecoversAfterItGoesOff) {
 }
 
 }  // namespace
+
+}  // namespace em_em3b_test

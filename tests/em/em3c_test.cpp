@@ -14,6 +14,8 @@
 #include "prog/enemy/lib/em_damage.h"
 #include "prog/world/prompt/action_prompt.h"
 
+namespace em_em3c_test {
+
 namespace {
 
 using enemy_test::ScriptedPlayer;
@@ -244,3 +246,5 @@ TEST_F(Em3cTest, TheLoosePartsComeToRestWithoutANonFinitePoint) {
 }
 
 }  // namespace
+
+}  // namespace em_em3c_test

@@ -12,6 +12,8 @@
 #include "prog/enemy/hit/em_hit.h"
 #include "prog/enemy/seam/em_type_port.h"
 
+namespace em_em3d_test {
+
 namespace {
 
 using enemy_test::ScriptedPlayer;
@@ -185,3 +187,5 @@ TEST_F(Em3dTest, TheGunTargetIsDroppedWhenItsUnitGoes) {
 }
 
 }  // namespace
+
+}  // namespace em_em3d_test

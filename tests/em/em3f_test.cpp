@@ -17,6 +17,8 @@
 #include "prog/runtime/memory/work.h"
 #include "prog/scenario/seam/sce_sound_port.h"
 
+namespace em_em3f_test {
+
 namespace {
 
 using enemy_test::ScriptedPlayer;
@@ -390,3 +392,5 @@ TEST_F(Em3fTest, TheWalksFlinchOverlayFadesInAndOut) {
 }
 
 }  // namespace
+
+}  // namespace em_em3f_test

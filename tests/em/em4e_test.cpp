@@ -18,6 +18,8 @@
 #include "prog/world/motion/motion_data.h"
 #include "world/world_fixtures.h"
 
+namespace em_em4e_test {
+
 namespace {
 
 using em_test::EmTypeTest;
@@ -285,3 +287,5 @@ TEST_F(Em4eTest, AMissingBurstMotionIsOneLineAndTheBurstGoesOn) {
 }
 
 }  // namespace
+
+}  // namespace em_em4e_test

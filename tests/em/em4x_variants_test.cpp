@@ -16,6 +16,8 @@
 #include "prog/enemy/common/em_common.h"
 #include "prog/enemy/lib/em_pack.h"
 
+namespace em_em4x_variants_test {
+
 namespace {
 
 using em_test::Bytes;
@@ -223,3 +225,5 @@ TEST_F(Em4xPool, AnEntryPastAShortPackagesCountLeavesItsSlotNullWithOneLine) {
 }
 
 }  // namespace
+
+}  // namespace em_em4x_variants_test

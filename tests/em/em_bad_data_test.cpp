@@ -16,6 +16,8 @@
 #include "prog/em/em2b.h"
 #include "prog/em/em2b_weak.h"
 
+namespace em_em_bad_data_test {
+
 namespace {
 
 using em_test::EmTypeTest;
@@ -152,3 +154,5 @@ TEST_F(EmBadData, APackageWithoutMotionsIsOneLineASlotAndNoStateWaits) {
     RunInTask(ReadModuleFreeAll);
   }
 }
+
+}  // namespace em_em_bad_data_test

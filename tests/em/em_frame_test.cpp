@@ -20,6 +20,8 @@
 #include "prog/runtime/reader/dvdreq.h"
 #include "prog/scenario/modules/module_tables.h"
 
+namespace em_em_frame_test {
+
 namespace {
 
 using em_test::Bytes;
@@ -349,3 +351,5 @@ TEST_F(EmFrame, ARefusedMotionIsOneLineHoweverOftenItIsPlayed) {
 }
 
 }  // namespace
+
+}  // namespace em_em_frame_test

@@ -5,6 +5,8 @@
 #include "host/gfx.h"
 #include "host/host.h"
 
+namespace host_gl_window_test {
+
 namespace {
 
 TEST(HostWindow, OffscreenWindowClearsTheBackBufferAndReadsItBack) {
@@ -82,3 +84,5 @@ TEST(HostBox, UnattendedAnswerComesFromTheSettingWhenItFitsTheButtons) {
 
 // The GL drivers keep a few blocks when they are unloaded at exit; leak checks would report only them.
 extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
+}  // namespace host_gl_window_test

@@ -10,6 +10,8 @@
 
 #include "host/host.h"
 
+namespace host_key_samples_test {
+
 namespace {
 
 constexpr int kReturn = SDL_SCANCODE_RETURN;
@@ -113,3 +115,5 @@ INSTANTIATE_TEST_SUITE_P(Hosts, KeySamples, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<int>& info) { return info.param ? "Sdl" : "Null"; });
 
 }  // namespace
+
+}  // namespace host_key_samples_test

@@ -8,6 +8,8 @@
 #include "kbn/kbn_sha1.h"
 #include "kbn_test_util.h"
 
+namespace kbn_checksum_test {
+
 namespace {
 
 TEST(KbnCrc32, KnownAnswers) {
@@ -88,3 +90,5 @@ TEST(KbnSha1, MillionAsInOddPiecesAndRepeatedDigest) {
 }
 
 }  // namespace
+
+}  // namespace kbn_checksum_test

@@ -10,6 +10,8 @@
 #include "kbn/kbn_support.h"
 #include "kbn_test_util.h"
 
+namespace kbn_cipher_test {
+
 namespace {
 
 TEST(KbnMersenneTwister, StandardOutputsForTheStandardSeed) {
@@ -144,3 +146,5 @@ TEST(KbnGCACipher, SeedComesFromTheLibrarySettings) {
 }
 
 }  // namespace
+
+}  // namespace kbn_cipher_test

@@ -11,6 +11,8 @@
 #include "kbn/kbn_path.h"
 #include "kbn_test_util.h"
 
+namespace kbn_file_fallback_test {
+
 namespace {
 
 using kbntest::Bytes;
@@ -111,3 +113,5 @@ TEST_F(KbnLoadFromArchive, SearchStopsAtTheCurrentFolderAndCrcFailsTheLoad) {
 }
 
 }  // namespace
+
+}  // namespace kbn_file_fallback_test

@@ -16,6 +16,8 @@
 #include "kbn/kbn_path.h"
 #include "kbn_test_util.h"
 
+namespace kbn_gca_archive_test {
+
 namespace {
 
 using kbntest::Bytes;
@@ -653,3 +655,5 @@ TEST(KbnGCAArchiveHandle, ForwardsCallbacksWithTheHandle) {
 }
 
 }  // namespace
+
+}  // namespace kbn_gca_archive_test

@@ -13,6 +13,8 @@
 #include "kbn/kbn_range.h"
 #include "kbn/kbn_sort.h"
 
+namespace kbn_gcf_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -935,3 +937,5 @@ TEST_F(GcfCodecTest, SourceReadsAndSkips) {
 }
 
 }  // namespace
+
+}  // namespace kbn_gcf_test

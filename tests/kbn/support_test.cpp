@@ -12,6 +12,8 @@
 #include "kbn/kbn_support.h"
 #include "kbn_test_util.h"
 
+namespace kbn_support_test {
+
 namespace {
 
 TEST(KbnSupport, FindLastSkipsShiftJisTrailBytes) {
@@ -196,3 +198,5 @@ TEST(KbnFileUtilities, MarkerBlockAndDigest) {
 }
 
 }  // namespace
+
+}  // namespace kbn_support_test

@@ -18,6 +18,8 @@
 #include "prog/world/motion/motion_data.h"
 #include "prog/world/prompt/action_prompt.h"
 
+namespace objem_carried_test {
+
 namespace {
 
 using objemtest::Bytes;
@@ -386,3 +388,5 @@ TEST_F(CarriedTest, APassingPropMarksTheMarkersOnceAndRoomR119SetsItsFlags) {
 }
 
 }  // namespace
+
+}  // namespace objem_carried_test

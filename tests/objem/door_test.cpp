@@ -8,6 +8,8 @@
 #include "prog/player/base/pl_package.h"
 #include "prog/runtime/input/pad.h"
 
+namespace objem_door_test {
+
 namespace {
 
 using objemtest::HandOvers;
@@ -401,3 +403,5 @@ TEST_F(DoorTest, TheHandOpeningPlaysThePlayerPackagesDoorMotion) {
 }
 
 }  // namespace
+
+}  // namespace objem_door_test

@@ -7,6 +7,8 @@
 #include "prog/objem/em5f/em5f.h"
 #include "prog/runtime/memory/sys_flag.h"
 
+namespace objem_em5f_test {
+
 namespace {
 
 using objemtest::ObjemTest;
@@ -164,3 +166,5 @@ TEST_F(Em5fTest, AFallWhosePointsMeetStaysFinite) {
 }
 
 }  // namespace
+
+}  // namespace objem_em5f_test

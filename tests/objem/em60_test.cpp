@@ -8,6 +8,8 @@
 #include "prog/runtime/draw/frustum.h"
 #include "prog/runtime/memory/vecmath.h"
 
+namespace objem_em60_test {
+
 namespace {
 
 using objemtest::ObjemTest;
@@ -157,3 +159,5 @@ TEST_F(Em60Test, ATumbleWhosePointsMeetStaysFinite) {
 }
 
 }  // namespace
+
+}  // namespace objem_em60_test

@@ -12,6 +12,8 @@
 #include "prog/scenario/data/read.h"
 #include "prog/scenario/data/tag_block.h"
 
+namespace objem_explosive_test {
+
 namespace {
 
 using objemtest::Bytes;
@@ -223,3 +225,5 @@ TEST_F(ExplosiveTest, NoCartOutsideItsRoomOrWithoutItsBlocksOrTrack) {
 }
 
 }  // namespace
+
+}  // namespace objem_explosive_test

@@ -10,6 +10,8 @@
 #include "prog/objem/em60/em60.h"
 #include "prog/objem/frame/objem_effect_bank.h"
 
+namespace objem_frame_test {
+
 namespace {
 
 using objemtest::ObjemTest;
@@ -93,3 +95,5 @@ TEST_F(FrameTest, TheCameraReadsADoorsClosedFacing) {
 }
 
 }  // namespace
+
+}  // namespace objem_frame_test

@@ -3,6 +3,8 @@
 // and its shots.
 #include "objem/objem_fixtures.h"
 
+namespace objem_gate_lever_test {
+
 namespace {
 
 using objemtest::ObjemTest;
@@ -327,3 +329,5 @@ TEST_F(LeverTest, AShotTogglesItUnlessTheKindOrTheLeverSaysOtherwise) {
 }
 
 }  // namespace
+
+}  // namespace objem_gate_lever_test

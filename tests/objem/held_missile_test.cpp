@@ -15,6 +15,8 @@
 #include "prog/objem/held/em_held_missile.h"
 #include "prog/runtime/memory/sys_flag.h"
 
+namespace objem_held_missile_test {
+
 namespace {
 
 using objemtest::ObjemTest;
@@ -323,3 +325,5 @@ TEST_F(HeldMissileTest, AHeldObjectsOffsetTurnsWithItsHoldersJoint) {
 }
 
 }  // namespace
+
+}  // namespace objem_held_missile_test

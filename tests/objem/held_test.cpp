@@ -4,6 +4,8 @@
 #include "objem/objem_fixtures.h"
 #include "prog/runtime/memory/sys_flag.h"
 
+namespace objem_held_test {
+
 namespace {
 
 using objemtest::ObjemTest;
@@ -128,3 +130,5 @@ TEST_F(HeldTest, AShotPlacedObjectVanishesWithItsArea) {
 }
 
 }  // namespace
+
+}  // namespace objem_held_test

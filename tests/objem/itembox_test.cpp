@@ -6,6 +6,8 @@
 #include "prog/effect/data/eff_element.h"
 #include "prog/enemy/seam/em_item_port.h"
 
+namespace objem_itembox_test {
+
 namespace {
 
 using objemtest::ObjemTest;
@@ -227,3 +229,5 @@ TEST_F(ItemBoxTest, TheHintPromptShowsItsMessageInItsFourRooms) {
 }
 
 }  // namespace
+
+}  // namespace objem_itembox_test

@@ -8,6 +8,8 @@
 #include "objem/objem_fixtures.h"
 #include "prog/world/motion/motion_data.h"
 
+namespace objem_props_test {
+
 namespace {
 
 using objemtest::Bytes;
@@ -305,3 +307,5 @@ TEST_F(PropTest, VariantFiveFallsMarksAtOnceAndRaisesAnAlertWhereItLands) {
 }
 
 }  // namespace
+
+}  // namespace objem_props_test

@@ -20,6 +20,8 @@
 #include "prog/scenario/setobj/set_object.h"
 #include "scenario/scene_builders.h"
 
+namespace objem_range_test {
+
 namespace {
 
 using em_test::Bytes;
@@ -397,3 +399,5 @@ TEST_F(RangeTest, BadRecordsAndModelsAreReportedAndTheUnitLeaves) {
 }
 
 }  // namespace
+
+}  // namespace objem_range_test

@@ -3,6 +3,8 @@
 
 #include "objem/objem_fixtures.h"
 
+namespace objem_toppler_test {
+
 namespace {
 
 using objemtest::ObjemTest;
@@ -129,3 +131,5 @@ TEST_F(TopplerTest, ACollapseBreaksItWithTheCommandsDirectionForKindFour) {
 }
 
 }  // namespace
+
+}  // namespace objem_toppler_test

@@ -6,6 +6,8 @@
 #include "objem/objem_fixtures.h"
 #include "prog/enemy/family/sense/em_frame.h"
 
+namespace objem_trap_pole_test {
+
 namespace {
 
 using objemtest::HandOvers;
@@ -268,3 +270,5 @@ TEST_F(PoleTest, APoleRemovedInItsHoldersHandIsNoLongerDrawn) {
 }
 
 }  // namespace
+
+}  // namespace objem_trap_pole_test

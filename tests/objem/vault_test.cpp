@@ -8,6 +8,8 @@
 #include "prog/object/device/obj_device.h"
 #include "prog/scenario/event/evt_system.h"
 
+namespace objem_vault_test {
+
 namespace {
 
 using objemtest::ObjemTest;
@@ -308,3 +310,5 @@ TEST_F(VaultTest, AClearedPanelLetsUnitsThroughAndAHitStillBreaksIt) {
 }
 
 }  // namespace
+
+}  // namespace objem_vault_test

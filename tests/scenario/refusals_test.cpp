@@ -11,6 +11,8 @@
 #include "scenario/scene_fixture.h"
 #include "world/world_fixtures.h"
 
+namespace scenario_refusals_test {
+
 namespace {
 
 using scene_test::AreaDef;
@@ -185,3 +187,5 @@ TEST_F(Refusals, TheActorRegistryAndListNeverOverflow) {
 }
 
 }  // namespace
+
+}  // namespace scenario_refusals_test

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace dwr_entry_dwr_fps_test {
+
 namespace {
 
 uint32_t g_now = 0;
@@ -47,3 +49,5 @@ TEST(FpsCounter, MeasuresOverWindowsOfMoreThanASecond) {
 }
 
 }  // namespace
+
+}  // namespace dwr_entry_dwr_fps_test

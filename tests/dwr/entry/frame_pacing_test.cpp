@@ -18,6 +18,8 @@
 #include "dwr/sound/sound_fixtures.h"
 #include "null_platform.h"
 
+namespace dwr_entry_frame_pacing_test {
+
 namespace {
 
 // A ring that only counts what is pushed and taken.
@@ -263,3 +265,5 @@ TEST_F(FramePacing, WhileScriptedTheGameClockIsTheFramesAndEveryFrameIsDrawnAndM
 }
 
 }  // namespace
+
+}  // namespace dwr_entry_frame_pacing_test

@@ -12,6 +12,8 @@
 #include "dwr/entry/dwr_frame.h"
 #include "host/host.h"
 
+namespace dwr_entry_program_main_test {
+
 namespace {
 
 TEST(RunSettings, QuitAfterFramesIsAWholeNumberFromOneOrUnset) {
@@ -226,3 +228,5 @@ TEST_F(ProgramMain, ALockThatCannotBeMadeIsReportedAndTheGameRunsWithoutIt) {
 }
 
 }  // namespace
+
+}  // namespace dwr_entry_program_main_test

@@ -7,6 +7,8 @@
 #include "dwr/entry/dwr_config.h"
 #include "dwr/entry/dwr_main.h"
 
+namespace dwr_entry_screen_config_test {
+
 namespace {
 
 // A value that cannot be used as it stands is named in one line with what is used instead.
@@ -63,3 +65,5 @@ TEST(StringTable, QuitTextsFollowTheLanguageAndUnknownIdsAreEmpty) {
 }
 
 }  // namespace
+
+}  // namespace dwr_entry_screen_config_test

@@ -6,6 +6,8 @@
 #include "dwr/entry/dwr_window.h"
 #include "host/host.h"
 
+namespace dwr_entry_window_test {
+
 namespace {
 
 std::vector<int> g_calls;
@@ -109,3 +111,5 @@ TEST(SingleInstance, TheSecondCopyFindsTheLockAndRaisesTheFirst) {
 }
 
 }  // namespace
+
+}  // namespace dwr_entry_window_test

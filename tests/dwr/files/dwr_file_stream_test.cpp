@@ -17,6 +17,8 @@
 #include "kbn/gca_builders.h"
 #include "kbn/kbn_fd.h"
 
+namespace dwr_files_dwr_file_stream_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -218,3 +220,5 @@ TEST_F(DwrFileStreamTest, WhatIsNotARegularFileIsRefusedWithoutWaitingOnIt) {
 }
 
 }  // namespace
+
+}  // namespace dwr_files_dwr_file_stream_test

@@ -7,6 +7,8 @@
 #include "dwr/dwr_temp_tree.h"
 #include "dwr/files/dwr_wide.h"
 
+namespace dwr_files_dwr_fs_test {
+
 namespace {
 
 class DwrFsTest : public ::testing::Test {
@@ -285,3 +287,5 @@ TEST(DwrWide, TableAndFolders) {
 }
 
 }  // namespace
+
+}  // namespace dwr_files_dwr_fs_test

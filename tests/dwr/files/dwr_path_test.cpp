@@ -6,6 +6,8 @@
 
 #include "dwr/dwr_temp_tree.h"
 
+namespace dwr_files_dwr_path_test {
+
 namespace {
 
 struct NameCase {
@@ -179,3 +181,5 @@ TEST_F(DwrHostPathTest, TruePathSpellsComponentsAsStored) {
 }
 
 }  // namespace
+
+}  // namespace dwr_files_dwr_path_test

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+namespace dwr_files_dwr_stream_test {
+
 namespace {
 
 // A stream over a byte vector that records the largest read it was asked for; with hideSize it
@@ -174,3 +176,5 @@ TEST(DwrStream, LittleEndianHelpers) {
 }
 
 }  // namespace
+
+}  // namespace dwr_files_dwr_stream_test

@@ -15,6 +15,8 @@
 #include "host/host.h"
 #include "null_platform.h"
 
+namespace dwr_input_input_test {
+
 namespace {
 
 // The null platform with scripted keys and controller, a window for the device-change message, and
@@ -329,3 +331,5 @@ TEST(InputDevice, TheValidFlagChangesOnlyWhenAReadIsOver) {
 }
 
 }  // namespace
+
+}  // namespace dwr_input_input_test

@@ -9,6 +9,8 @@
 #include "dwr/input/pad_record.h"
 #include "null_platform.h"
 
+namespace dwr_input_keyconfig_test {
+
 namespace {
 
 DwrBinding B(int32_t kind, int32_t code) { return DwrBinding{kind, code}; }
@@ -336,3 +338,5 @@ TEST_F(PadEmulation, APadBindingOfNoneOrButtonZeroIsNeverHeld) {
 }
 
 }  // namespace
+
+}  // namespace dwr_input_keyconfig_test

@@ -10,6 +10,8 @@
 #include "dwr/input/pad_record.h"
 #include "null_platform.h"
 
+namespace dwr_input_pad_script_test {
+
 namespace {
 
 DwrPadStep S(uint32_t frames, uint16_t buttons, int8_t mx = 0, int8_t my = 0, int8_t sx = 0, int8_t sy = 0) {
@@ -178,3 +180,5 @@ TEST_F(ScriptedPad, EachReadTakesTheNextFramesStepAndNoDevice) {
 }
 
 }  // namespace
+
+}  // namespace dwr_input_pad_script_test

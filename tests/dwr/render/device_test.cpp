@@ -12,6 +12,8 @@
 #include "dwr/render/dwr_texture.h"
 #include "dwr/render/render_fixture.h"
 
+namespace dwr_render_device_test {
+
 namespace {
 
 using namespace host::d3d;
@@ -132,3 +134,5 @@ TEST(DwrDeviceScreenShot, WritesTheFrontBufferAsBmpAndArgb) {
 }
 
 }  // namespace
+
+}  // namespace dwr_render_device_test

@@ -11,6 +11,8 @@
 #include "dwr/files/dwr_path.h"
 #include "dwr/render/image_files.h"
 
+namespace dwr_render_image_test {
+
 namespace {
 
 using namespace image_files;
@@ -220,3 +222,5 @@ TEST(DwrImage, BlendingIndicesAndBitmapPixels) {
 }
 
 }  // namespace
+
+}  // namespace dwr_render_image_test

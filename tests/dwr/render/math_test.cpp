@@ -7,6 +7,8 @@
 #include "dwr/render/dwr_material.h"
 #include "dwr/render/render_fixture.h"
 
+namespace dwr_render_math_test {
+
 namespace {
 
 constexpr float kPi = 3.14159265f;
@@ -172,3 +174,5 @@ TEST(DwrTransform, TheMatrixIsACacheRebuiltByUpdate) {
 }
 
 }  // namespace
+
+}  // namespace dwr_render_math_test

@@ -14,6 +14,8 @@
 #include "dwr/render/dwr_vertex_shader.h"
 #include "dwr/render/render_fixture.h"
 
+namespace dwr_render_mesh_test {
+
 namespace {
 
 DwrLitVertex V(float x, float y, float z = 0.0f) { return {x, y, z, 0, 0, 1, 0, 0, 1, 1, 1, 1}; }
@@ -228,3 +230,5 @@ TEST(DwrMaterial, TextureFlagNameAndStreamForm) {
 }
 
 }  // namespace
+
+}  // namespace dwr_render_mesh_test

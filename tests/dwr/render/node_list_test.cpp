@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace dwr_render_node_list_test {
+
 namespace {
 
 std::vector<std::string> g_drawn;
@@ -117,3 +119,5 @@ TEST(DwrNodeList, RefusesLayersFromDataPastTheCapAndNullNodes) {
 }
 
 }  // namespace
+
+}  // namespace dwr_render_node_list_test

@@ -7,6 +7,8 @@
 #include "dwr/render/dwr_render_state.h"
 #include "dwr/render/render_fixture.h"
 
+namespace dwr_render_render_env_test {
+
 namespace {
 
 using namespace host::d3d;
@@ -127,3 +129,5 @@ TEST_F(RenderEnv, LightsFogAndDefaults) {
 }
 
 }  // namespace
+
+}  // namespace dwr_render_render_env_test

@@ -8,6 +8,8 @@
 #include "dwr/render/dwr_render_env.h"
 #include "dwr/render/render_fixture.h"
 
+namespace dwr_render_render_state_test {
+
 namespace {
 
 using namespace host::d3d;
@@ -148,3 +150,5 @@ TEST_F(RenderState, ColourOverridesAndOffsetsAreTheEnvironmentsDuringTheDraw) {
 }
 
 }  // namespace
+
+}  // namespace dwr_render_render_state_test

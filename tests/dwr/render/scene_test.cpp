@@ -8,6 +8,8 @@
 #include "dwr/render/render_fixture.h"
 #include "dwr/render/scene_fixture.h"
 
+namespace dwr_render_scene_test {
+
 namespace {
 
 using namespace host::d3d;
@@ -52,3 +54,5 @@ TEST(LitScene, SendsExactlyItsStateUploadsAndDrawsToTheBackend) {
 }
 
 }  // namespace
+
+}  // namespace dwr_render_scene_test

@@ -11,6 +11,8 @@
 #include "dwr/render/sprite_scene_fixture.h"
 #include "host/d3d/gl_context.h"
 
+namespace dwr_render_sprite_scene_test {
+
 namespace {
 
 TEST(SpriteScene, DrawsItsPictureIntoTheLetterbox) {
@@ -54,3 +56,5 @@ TEST(SpriteScene, SendsExactlyItsStatesCopiesAndVerticesToTheBackend) {
 }
 
 }  // namespace
+
+}  // namespace dwr_render_sprite_scene_test

@@ -8,6 +8,8 @@
 #include "dwr/render/image_files.h"
 #include "dwr/render/render_fixture.h"
 
+namespace dwr_render_texture_test {
+
 namespace {
 
 using namespace host::d3d;
@@ -144,3 +146,5 @@ TEST_F(Textures, TheRegistryReleasesAndRebuildsWhatTheDeviceLoses) {
 }
 
 }  // namespace
+
+}  // namespace dwr_render_texture_test

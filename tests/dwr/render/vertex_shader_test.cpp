@@ -12,6 +12,8 @@
 #include "dwr/render/render_fixture.h"
 #include "host/d3d/shader_asm.h"
 
+namespace dwr_render_vertex_shader_test {
+
 namespace {
 
 using namespace host::d3d;
@@ -220,3 +222,5 @@ TEST_F(ShaderConstants, TheCpuRoutinesLightEveryLightAsDirectional) {
 }
 
 }  // namespace
+
+}  // namespace dwr_render_vertex_shader_test

@@ -13,6 +13,8 @@
 #include "dwr/shell/dwr_shell.h"
 #include "dwr/text/dwr_string.h"
 
+namespace dwr_shell_dwr_api_test {
+
 namespace {
 
 // Sets or removes environment variables for a scope.
@@ -285,3 +287,5 @@ TEST_F(DwrApiShell, FolderBrowserAppliesItsCallbackAndAnswersAList) {
 }
 
 }  // namespace
+
+}  // namespace dwr_shell_dwr_api_test

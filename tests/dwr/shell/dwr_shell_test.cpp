@@ -8,6 +8,8 @@
 #include "dwr/dwr_temp_tree.h"
 #include "dwr/shell/dwr_shell.h"
 
+namespace dwr_shell_dwr_shell_test {
+
 namespace {
 
 DwrItemIdList Items(std::initializer_list<const char*> names) {
@@ -253,3 +255,5 @@ TEST_F(DwrShellFiles, RenameStaysInItsFolderAndNeverReplaces) {
 }
 
 }  // namespace
+
+}  // namespace dwr_shell_dwr_shell_test

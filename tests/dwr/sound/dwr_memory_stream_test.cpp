@@ -7,6 +7,8 @@
 #include "dwr/sound/dwr_memory_stream.h"
 #include "dwr/sound/dwr_ogg.h"
 
+namespace dwr_sound_dwr_memory_stream_test {
+
 namespace {
 
 TEST(DwrMemoryStream, AnOwnedBlockStartsAtOneKibibyteAndDoublesToFitAWrite) {
@@ -58,3 +60,5 @@ TEST(DwrMemoryStream, AnAttachedBlockTakesOnlyWhatFitsAndEndsAtItsCapacity) {
 }
 
 }  // namespace
+
+}  // namespace dwr_sound_dwr_memory_stream_test

@@ -11,6 +11,8 @@
 #include "dwr/sound/dwr_memory_stream.h"
 #include "dwr/sound/sound_fixtures.h"
 
+namespace dwr_sound_dwr_ogg_callbacks_test {
+
 namespace {
 
 // A stream that takes any position and records the last one, so the callback's own checks show.
@@ -120,3 +122,5 @@ TEST(DwrOggCallbacks, VorbisfileReadsAndSeeksAFileThroughThem) {
 }
 
 }  // namespace
+
+}  // namespace dwr_sound_dwr_ogg_callbacks_test

@@ -11,6 +11,8 @@
 #include "dwr/sound/dwr_wav.h"
 #include "dwr/sound/sound_fixtures.h"
 
+namespace dwr_sound_dwr_sound_buffer_test {
+
 namespace {
 
 using namespace sound_test;
@@ -236,3 +238,5 @@ TEST(DwrSoundBufferNoDevice, EveryLoadAndPlayAnswersZero) {
 }
 
 }  // namespace
+
+}  // namespace dwr_sound_dwr_sound_buffer_test

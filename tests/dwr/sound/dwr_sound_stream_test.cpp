@@ -15,6 +15,8 @@
 #include "dwr/sound/sound_fixtures.h"
 #include "host/audio/audio_event.h"
 
+namespace dwr_sound_dwr_sound_stream_test {
+
 namespace {
 
 using namespace sound_test;
@@ -284,3 +286,5 @@ TEST_F(SoundStreamTest, OpenRefusesWhatItCannotPlay) {
 }
 
 }  // namespace
+
+}  // namespace dwr_sound_dwr_sound_stream_test

@@ -7,6 +7,8 @@
 #include "dwr/files/dwr_wide.h"
 #include "kbn/gca_builders.h"
 
+namespace dwr_text_dwr_ini_test {
+
 namespace {
 
 DwrIniFile ParseScreen(const std::string& text) {
@@ -210,3 +212,5 @@ TEST(DwrTokenizer, PeekMovesNothing) {
 }
 
 }  // namespace
+
+}  // namespace dwr_text_dwr_ini_test

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace dwr_text_dwr_string_test {
+
 namespace {
 
 // Restores the default code page after a test that changes it.
@@ -191,3 +193,5 @@ TEST(DwrString, SystemQueries) {
 }
 
 }  // namespace
+
+}  // namespace dwr_text_dwr_string_test

@@ -7,6 +7,8 @@
 #include "dwr/dwr_temp_tree.h"
 #include "dwr/text/dwr_xml.h"
 
+namespace dwr_text_dwr_xml_test {
+
 namespace {
 
 std::string Node(const std::string& setFlg, int cutNo, int frame, int dat0, int dat1) {
@@ -163,3 +165,5 @@ TEST(DwrXmlText, SmallRoutines) {
 }
 
 }  // namespace
+
+}  // namespace dwr_text_dwr_xml_test

@@ -7,6 +7,8 @@
 #include "dwr/thread/dwr_thread.h"
 #include "dwr/thread/fake_frame_clock.h"
 
+namespace dwr_thread_clock_thread_test {
+
 namespace {
 
 TEST(FrameClock, IntervalsAddUpToASecond) {
@@ -147,3 +149,5 @@ TEST(TimerThread, CatchUpCallsTheCallbackOncePerIntervalDue) {
 }
 
 }  // namespace
+
+}  // namespace dwr_thread_clock_thread_test

@@ -8,6 +8,8 @@
 #include "host/gfx.h"
 #include "host/host.h"
 
+namespace dwr_tweak_dwr_tweak_test {
+
 namespace {
 
 class DwrTweak : public ::testing::Test {
@@ -137,3 +139,5 @@ TEST_F(DwrTweak, ThePanelIsDrawnIntoTheGameWindow) {
 }
 
 }  // namespace
+
+}  // namespace dwr_tweak_dwr_tweak_test

@@ -11,6 +11,8 @@
 #include "prog/effect/data/eff_system.h"
 #include "prog/runtime/draw/room_block.h"
 
+namespace effect_area_eff_area_test {
+
 namespace {
 
 using efftest::Area;
@@ -153,3 +155,5 @@ TEST_F(AreaEffects, AnAreaListIsReadOnlyAsFarAsItsBlockHoldsAndGroupsPast31NameN
 }
 
 }  // namespace
+
+}  // namespace effect_area_eff_area_test

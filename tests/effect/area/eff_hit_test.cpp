@@ -10,6 +10,8 @@
 #include "prog/runtime/draw/floor_sound.h"
 #include "prog/runtime/memory/work.h"
 
+namespace effect_area_eff_hit_test {
+
 namespace {
 
 using efftest::Billboard;
@@ -103,3 +105,5 @@ TEST_F(ImpactEffects, EachSurfaceRowGivesItsEffectsAndSounds) {
 }
 
 }  // namespace
+
+}  // namespace effect_area_eff_hit_test

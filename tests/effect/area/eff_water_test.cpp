@@ -7,6 +7,8 @@
 
 #include "effect/particle/class_fixtures.h"
 
+namespace effect_area_eff_water_test {
+
 namespace {
 
 using efftest::Billboard;
@@ -146,3 +148,5 @@ TEST_F(WaterSurfaces, TheSeasValuesResetWithTheTable) {
 }
 
 }  // namespace
+
+}  // namespace effect_area_eff_water_test

@@ -13,6 +13,8 @@
 #include "effect/eff_fixtures.h"
 #include "prog/runtime/draw/room_block.h"
 
+namespace effect_data_eff_registry_test {
+
 namespace {
 
 using efftest::Billboard;
@@ -230,3 +232,5 @@ TEST(EffRegistryTextures, TheBuildReleasesTheLastRoomsTextures) {
 }
 
 }  // namespace
+
+}  // namespace effect_data_eff_registry_test

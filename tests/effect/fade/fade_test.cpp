@@ -10,6 +10,8 @@
 #include "prog/runtime/draw/frame_draw.h"
 #include "prog/runtime/memory/shorthand.h"
 
+namespace effect_fade_fade_test {
+
 namespace {
 
 class Fades : public ::testing::Test {
@@ -116,3 +118,5 @@ TEST_F(Fades, PassOneCoversTheTwoDLayerAndPassZeroLiesBeneathIt) {
 }
 
 }  // namespace
+
+}  // namespace effect_fade_fade_test

@@ -18,6 +18,8 @@
 #include "prog/game/states/game.h"
 #include "prog/runtime/maths/random.h"
 
+namespace effect_filter_filter_draw_test {
+
 namespace {
 
 constexpr int kWidth = 128, kHeight = 96;
@@ -103,3 +105,5 @@ TEST_F(FilterScene, TheTintTheOverlayAndTheStreaksOnScreen) {
 }
 
 }  // namespace
+
+}  // namespace effect_filter_filter_draw_test

@@ -27,6 +27,8 @@
 #include "prog/runtime/maths/random.h"
 #include "render/idtex/tex_pack_builder.h"
 
+namespace effect_filter_filter_test {
+
 namespace {
 
 std::vector<int> g_runs;
@@ -438,3 +440,5 @@ TEST_F(Filters, TheFrozenFrameAndFilter9KeepTheirSwitches) {
 }
 
 }  // namespace
+
+}  // namespace effect_filter_filter_test

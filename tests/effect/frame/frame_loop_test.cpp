@@ -34,6 +34,8 @@
 #include "world/camera/cam_blocks.h"
 #include "world/world_fixtures.h"
 
+namespace effect_frame_frame_loop_test {
+
 namespace {
 
 using scenario_test::Bytes;
@@ -196,3 +198,5 @@ TEST_F(FrameLoopOnScreen, TheRoomFadesInOverTheDrawnProp) {
 }
 
 }  // namespace
+
+}  // namespace effect_frame_frame_loop_test

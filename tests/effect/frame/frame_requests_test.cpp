@@ -15,6 +15,8 @@
 #include "prog/runtime/draw/frame_draw.h"
 #include "prog/world/view/camera_view.h"
 
+namespace effect_frame_frame_requests_test {
+
 namespace {
 
 struct Visit {
@@ -143,3 +145,5 @@ TEST(FrameFog, ModesFromTheEnvironmentAndTheRoomsWithoutFog) {
 }
 
 }  // namespace
+
+}  // namespace effect_frame_frame_requests_test

@@ -14,6 +14,8 @@
 #include "effect/frame/flat_scene.h"
 #include "prog/effect/frame/display_mode.h"
 
+namespace effect_frame_sprite_2d_test {
+
 namespace {
 
 class Sprites2D : public ::testing::Test {
@@ -184,3 +186,5 @@ TEST(FlatLayerOnScreen, QuadUnderAHalfFade) {
 }
 
 }  // namespace
+
+}  // namespace effect_frame_sprite_2d_test

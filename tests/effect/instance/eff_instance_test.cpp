@@ -11,6 +11,8 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/world/objects/model_object.h"
 
+namespace effect_instance_eff_instance_test {
+
 namespace {
 
 using efftest::Billboard;
@@ -272,3 +274,5 @@ TEST_F(EffInstances, APreRunMarkerAndAFailingType68StartSucceed) {
 }
 
 }  // namespace
+
+}  // namespace effect_instance_eff_instance_test

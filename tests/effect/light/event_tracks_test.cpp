@@ -10,6 +10,8 @@
 #include "prog/effect/data/eff_track.h"
 #include "prog/effect/light/light_track.h"
 
+namespace effect_light_event_tracks_test {
+
 namespace {
 
 struct Channel {
@@ -65,3 +67,5 @@ TEST_F(EventTracks, ChannelsPastTheBlockOrWithoutKeysAreNotRead) {
 }
 
 }  // namespace
+
+}  // namespace effect_light_event_tracks_test

@@ -12,6 +12,8 @@
 #include "prog/effect/light/light_select.h"
 #include "world/draw/model_draw_fixture.h"
 
+namespace effect_light_light_draw_test {
+
 namespace {
 
 using lighttest::Env;
@@ -98,3 +100,5 @@ TEST_F(LightDraw, TheChosenLightsColourThePicture) {
 }
 
 }  // namespace
+
+}  // namespace effect_light_light_draw_test

@@ -14,6 +14,8 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/world/chain/chain.h"
 
+namespace effect_light_light_manager_test {
+
 namespace {
 
 using lighttest::Active;
@@ -306,3 +308,5 @@ TEST_F(LightManagerTest, ASubScreenUsesTheFirstTenNodesAndGivesThePoolBack) {
 }
 
 }  // namespace
+
+}  // namespace effect_light_light_manager_test

@@ -17,6 +17,8 @@
 #include "scenario/scenario_fixtures.h"
 #include "world/model_object_pool.h"
 
+namespace effect_light_light_node_test {
+
 namespace {
 
 using lighttest::Active;
@@ -345,3 +347,5 @@ TEST_F(LightNodeTest, PointingAtACharactersJoint) {
 }
 
 }  // namespace
+
+}  // namespace effect_light_light_node_test

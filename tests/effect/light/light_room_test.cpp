@@ -17,6 +17,8 @@
 #include "prog/scenario/data/tag_block.h"
 #include "scenario/scenario_fixtures.h"
 
+namespace effect_light_light_room_test {
+
 namespace {
 
 using lighttest::Env;
@@ -128,3 +130,5 @@ TEST_F(LightRoom, TheRoomLoadInstallsTheTablesAndEveryFrameRunsTheLights) {
 }
 
 }  // namespace
+
+}  // namespace effect_light_light_room_test

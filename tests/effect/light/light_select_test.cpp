@@ -14,6 +14,8 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/world/objects/model_object.h"
 
+namespace effect_light_light_select_test {
+
 namespace {
 
 using lighttest::Env;
@@ -282,3 +284,5 @@ TEST_F(LightSelectTest, VectorsTurnWithTheAttachedJointOnly) {
 }
 
 }  // namespace
+
+}  // namespace effect_light_light_select_test

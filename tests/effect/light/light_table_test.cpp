@@ -8,6 +8,8 @@
 #include "effect/light/light_fixtures.h"
 #include "prog/runtime/draw/room_block.h"
 
+namespace effect_light_light_table_test {
+
 namespace {
 
 using lighttest::Env;
@@ -131,3 +133,5 @@ TEST_F(LightTableTest, BrokenTablesAreRefusedAndTheirEnvironmentsReadAbsent) {
 }
 
 }  // namespace
+
+}  // namespace effect_light_light_table_test

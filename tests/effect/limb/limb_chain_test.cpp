@@ -15,6 +15,8 @@
 #include "world/model_pools.h"
 #include "world/work_heap.h"
 
+namespace effect_limb_limb_chain_test {
+
 namespace {
 
 constexpr float kTol = 1e-3f;
@@ -168,3 +170,5 @@ TEST_F(LimbChains, TheTwistStaysContinuousPastAQuarterTurnAndSpreadsByHalves) {
 }
 
 }  // namespace
+
+}  // namespace effect_limb_limb_chain_test

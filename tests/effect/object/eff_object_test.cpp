@@ -12,6 +12,8 @@
 #include "prog/object/effect/obj_effect.h"
 #include "prog/world/objects/unit_refs.h"
 
+namespace effect_object_eff_object_test {
+
 namespace {
 
 using efftest::Billboard;
@@ -173,3 +175,5 @@ TEST_F(EffBoxSizes, AnElementThatMakesASizeOfZeroOrLessGivesABoxOfSize1) {
 }
 
 }  // namespace
+
+}  // namespace effect_object_eff_object_test

@@ -11,6 +11,8 @@
 #include "prog/world/objects/model_object.h"
 #include "prog/world/view/camera_view.h"
 
+namespace effect_particle_billboard_test {
+
 namespace {
 
 using efftest::Billboard;
@@ -208,3 +210,5 @@ TEST_F(BillboardClasses, TheSurfaceTakesTwoToSixtyFourCellsAndTheGridEmitter) {
 }
 
 }  // namespace
+
+}  // namespace effect_particle_billboard_test

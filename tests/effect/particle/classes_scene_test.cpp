@@ -17,6 +17,8 @@
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/view/camera_view.h"
 
+namespace effect_particle_classes_scene_test {
+
 namespace {
 
 using efftest::Billboard;
@@ -136,3 +138,5 @@ TEST_F(ClassSceneTest, EveryDrawnClassOnScreen) {
 }
 
 }  // namespace
+
+}  // namespace effect_particle_classes_scene_test

@@ -9,6 +9,8 @@
 #include "prog/effect/data/eff_system.h"
 #include "prog/world/view/cam_shake.h"
 
+namespace effect_particle_control_test {
+
 namespace {
 
 using efftest::Billboard;
@@ -153,3 +155,5 @@ TEST_F(ControlClasses, TheInertTypesRefuseEveryElementAndType17IsMadeDirectly) {
 }
 
 }  // namespace
+
+}  // namespace effect_particle_control_test

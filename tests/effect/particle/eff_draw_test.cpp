@@ -25,6 +25,8 @@
 #include "prog/runtime/draw/frame_draw.h"
 #include "prog/runtime/memory/work.h"
 
+namespace effect_particle_eff_draw_test {
+
 namespace {
 
 using efftest::Billboard;
@@ -446,3 +448,5 @@ TEST_F(EffDrawScene, TintedBillboardsLookTheSameBatchedOrNot) {
 }
 
 }  // namespace
+
+}  // namespace effect_particle_eff_draw_test

@@ -11,6 +11,8 @@
 #include "prog/world/objects/model_object.h"
 #include "prog/world/target/render_tex.h"
 
+namespace effect_particle_eff_helpers_test {
+
 namespace {
 
 using efftest::Billboard;
@@ -124,3 +126,5 @@ TEST_F(EffHelpers, TwoCloakedModelsShareOneSlotAndOneEffect) {
 }
 
 }  // namespace
+
+}  // namespace effect_particle_eff_helpers_test

@@ -12,6 +12,8 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/world/objects/model_object.h"
 
+namespace effect_particle_eff_particle_test {
+
 namespace {
 
 class EffBase : public efftest::EffectSystem {
@@ -172,3 +174,5 @@ TEST_F(EffBase, ValuesThatAreNotNumbersBecomeZeroOrFar) {
 }
 
 }  // namespace
+
+}  // namespace effect_particle_eff_particle_test

@@ -9,6 +9,8 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/world/objects/model_object.h"
 
+namespace effect_particle_eff_pool_test {
+
 namespace {
 
 int g_releases = 0;
@@ -186,3 +188,5 @@ TEST_F(EffPool, EveryTypeByteHasItsHooks) {
 }
 
 }  // namespace
+
+}  // namespace effect_particle_eff_pool_test

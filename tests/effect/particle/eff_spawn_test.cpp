@@ -11,6 +11,8 @@
 #include "prog/world/maths/game_math.h"
 #include "prog/world/objects/model_object.h"
 
+namespace effect_particle_eff_spawn_test {
+
 namespace {
 
 using efftest::Billboard;
@@ -177,3 +179,5 @@ TEST_F(EffSpawnElement, SimpleCameraFacingQuadsAreBatched) {
 }
 
 }  // namespace
+
+}  // namespace effect_particle_eff_spawn_test

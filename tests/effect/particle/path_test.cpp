@@ -13,6 +13,8 @@
 #include "prog/effect/particle/eff_nodes.h"
 #include "prog/runtime/maths/random.h"
 
+namespace effect_particle_path_test {
+
 namespace {
 
 using efftest::Billboard;
@@ -214,3 +216,5 @@ TEST_F(PathClasses, ParticlesFiledForDrawingKeepTheirSlotsUntilTheirHooksHaveRun
 }
 
 }  // namespace
+
+}  // namespace effect_particle_path_test

@@ -15,6 +15,8 @@
 #include "prog/runtime/draw/frame_draw.h"
 #include "prog/world/view/camera_view.h"
 
+namespace effect_particle_screen_test {
+
 namespace {
 
 using efftest::Billboard;
@@ -180,3 +182,5 @@ TEST_F(ScreenClasses, AFilterRequestHandsItsColourByAlphaAndMarksBank87) {
 }
 
 }  // namespace
+
+}  // namespace effect_particle_screen_test

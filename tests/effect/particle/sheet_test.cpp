@@ -14,6 +14,8 @@
 #include "prog/runtime/draw/frame_draw.h"
 #include "prog/world/cloth/cloth.h"
 
+namespace effect_particle_sheet_test {
+
 namespace {
 
 using efftest::Billboard;
@@ -125,3 +127,5 @@ TEST_F(SheetClasses, AThousandSquareSheetHasAHundredColumnsAndFiftyRows) {
 }
 
 }  // namespace
+
+}  // namespace effect_particle_sheet_test

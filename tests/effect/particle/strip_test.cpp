@@ -11,6 +11,8 @@
 #include "prog/effect/particle/eff_nodes.h"
 #include "prog/runtime/draw/frame_draw.h"
 
+namespace effect_particle_strip_test {
+
 namespace {
 
 using efftest::Billboard;
@@ -168,3 +170,5 @@ TEST_F(StripClasses, AStrandOfFewerThanTwoPointsIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace effect_particle_strip_test

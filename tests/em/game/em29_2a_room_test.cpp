@@ -28,6 +28,8 @@
 #include "prog/world/helper/helper_pool.h"
 #include "weapon/weapon_fixture.h"
 
+namespace em_game_em29_2a_room_test {
+
 namespace {
 
 using enemy_test::Bytes;
@@ -206,3 +208,5 @@ TEST_F(EmSwarmTrapRoom, TheTrapsCatchAndBlastTheSwarmCirclesAndBreaksAndTheRunRe
 }
 
 }  // namespace
+
+}  // namespace em_game_em29_2a_room_test

@@ -34,6 +34,8 @@
 #include "scenario/scenario_fixtures.h"
 #include "weapon/weapon_fixture.h"
 
+namespace em_game_em2b_room_test {
+
 namespace {
 
 using enemy_test::Bytes;
@@ -289,3 +291,5 @@ TEST_F(Em2bRoom, TheGiantSwingsGrabsFlinchesTakesTheStabAndDiesAndTheRunRepeats)
 }
 
 }  // namespace
+
+}  // namespace em_game_em2b_room_test

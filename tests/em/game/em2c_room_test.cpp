@@ -39,6 +39,8 @@
 #include "scenario/scene_builders.h"
 #include "weapon/weapon_fixture.h"
 
+namespace em_game_em2c_room_test {
+
 namespace {
 
 using em_room::Ever;
@@ -275,3 +277,5 @@ TEST_F(Em2cRoom, ItClimbsLurksDropsBitesTurnsAndBurstsAndTheRunRepeats) {
 }
 
 }  // namespace
+
+}  // namespace em_game_em2c_room_test

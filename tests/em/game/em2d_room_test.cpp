@@ -32,6 +32,8 @@
 #include "scenario/scenario_fixtures.h"
 #include "weapon/weapon_fixture.h"
 
+namespace em_game_em2d_room_test {
+
 namespace {
 
 using enemy_test::Bytes;
@@ -254,3 +256,5 @@ TEST_F(Em2dRoom, TheLurkersHuntGrabAreCounteredDieAndKill) {
 }
 
 }  // namespace
+
+}  // namespace em_game_em2d_room_test

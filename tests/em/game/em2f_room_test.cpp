@@ -39,6 +39,8 @@
 #include "prog/scenario/stage/stage.h"
 #include "scenario/scenario_fixtures.h"
 
+namespace em_game_em2f_room_test {
+
 namespace {
 
 using enemy_test::Bytes;
@@ -245,3 +247,5 @@ TEST_F(Em2fRoom, TheBeastLurksSwimsRoarsChargesAndRamsTheBoat) {
 }
 
 }  // namespace
+
+}  // namespace em_game_em2f_room_test

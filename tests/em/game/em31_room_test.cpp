@@ -38,6 +38,8 @@
 #include "scenario/scenario_fixtures.h"
 #include "weapon/weapon_fixture.h"
 
+namespace em_game_em31_room_test {
+
 namespace {
 
 using enemy_test::Bytes;
@@ -248,3 +250,5 @@ TEST_F(Em31Room, TheWalkerAndItsRiderFightAsOneUntilTheRoomEndsThem) {
 }
 
 }  // namespace
+
+}  // namespace em_game_em31_room_test

@@ -25,6 +25,8 @@
 #include "prog/scenario/stage/stage.h"
 #include "scenario/scenario_fixtures.h"
 
+namespace em_game_em32_room_test {
+
 namespace {
 
 using enemy_test::Bytes;
@@ -248,3 +250,5 @@ TEST_F(Em32Room, TheLashGrabIsMashedOffAndTheDevourKills) {
 }
 
 }  // namespace
+
+}  // namespace em_game_em32_room_test

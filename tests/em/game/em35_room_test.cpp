@@ -27,6 +27,8 @@
 #include "scenario/scenario_fixtures.h"
 #include "weapon/weapon_fixture.h"
 
+namespace em_game_em35_room_test {
+
 namespace {
 
 using enemy_test::Bytes;
@@ -202,3 +204,5 @@ TEST_F(Em35Room, TheGroundFormAndTheClimbingFormFight) {
 }
 
 }  // namespace
+
+}  // namespace em_game_em35_room_test

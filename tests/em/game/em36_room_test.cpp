@@ -23,6 +23,8 @@
 #include "prog/scenario/stage/stage.h"
 #include "scenario/scenario_fixtures.h"
 
+namespace em_game_em36_room_test {
+
 namespace {
 
 using enemy_test::Bytes;
@@ -231,3 +233,4 @@ TEST_F(Em36Room, TheHunterFightsRegrowsAndDiesAndTheEntryKeepsItsPodsLost) {
 
 }  // namespace
 
+}  // namespace em_game_em36_room_test

@@ -30,6 +30,8 @@
 #include "scenario/scenario_fixtures.h"
 #include "weapon/weapon_fixture.h"
 
+namespace em_game_em38_room_test {
+
 namespace {
 
 using enemy_test::Bytes;
@@ -239,3 +241,5 @@ TEST_F(Em38Room, TheFiveUnitsFightAsOneAndDieWithTheirCore) {
 }
 
 }  // namespace
+
+}  // namespace em_game_em38_room_test

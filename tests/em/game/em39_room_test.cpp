@@ -32,6 +32,8 @@
 #include "scenario/scenario_fixtures.h"
 #include "weapon/weapon_fixture.h"
 
+namespace em_game_em39_room_test {
+
 namespace {
 
 using enemy_test::Bytes;
@@ -213,3 +215,5 @@ TEST_F(Em39Room, ThePursuerHuntsFightsAndLeavesOnItsScripts) {
 }
 
 }  // namespace
+
+}  // namespace em_game_em39_room_test

@@ -26,6 +26,8 @@
 #include "player/player_blocks.h"
 #include "weapon/weapon_fixture.h"
 
+namespace em_game_em3a_room_test {
+
 namespace {
 
 using enemy_test::Bytes;
@@ -201,3 +203,5 @@ TEST_F(Em3aRoom, TheGunshipPatrolsFiresAndFallsAndTheMinesChaseAndBlow) {
 }
 
 }  // namespace
+
+}  // namespace em_game_em3a_room_test

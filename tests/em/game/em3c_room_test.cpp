@@ -19,6 +19,8 @@
 #include "prog/enemy/lib/em_set.h"
 #include "prog/scenario/stage/stage.h"
 
+namespace em_game_em3c_room_test {
+
 namespace {
 
 using enemy_test::Bytes;
@@ -156,3 +158,5 @@ TEST_F(Em3cRoom, TheCreaturesChaseStrikeBurstAndFallApartAndTheAmbushLetsHimGo) 
 }
 
 }  // namespace
+
+}  // namespace em_game_em3c_room_test

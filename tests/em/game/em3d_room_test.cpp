@@ -26,6 +26,8 @@
 #include "player/player_blocks.h"
 #include "weapon/weapon_fixture.h"
 
+namespace em_game_em3d_room_test {
+
 namespace {
 
 using enemy_test::Bytes;
@@ -195,3 +197,5 @@ TEST_F(Em3dRoom, TheAlliedGunshipTakesItsOrdersAndTheMachineRunsBreaksDownBeside
 }
 
 }  // namespace
+
+}  // namespace em_game_em3d_room_test

@@ -19,6 +19,8 @@
 #include "prog/enemy/seam/em_type_port.h"
 #include "prog/scenario/stage/stage.h"
 
+namespace em_game_em3f_room_test {
+
 namespace {
 
 using enemy_test::Bytes;
@@ -94,3 +96,5 @@ TEST_F(Em3fRoom, OutsideItsDuelRoomItFightsFallsAndDiesByItself) {
 }
 
 }  // namespace
+
+}  // namespace em_game_em3f_room_test

@@ -29,6 +29,8 @@
 #include "scenario/scenario_fixtures.h"
 #include "weapon/weapon_fixture.h"
 
+namespace em_game_em4e_4x_room_test {
+
 namespace {
 
 using em_room::Entry;
@@ -160,3 +162,5 @@ TEST_F(Em4e4xRoom, TheEmplacementsTakeTheirRoomsOrdersTheGuardFightsAndAllDie) {
 }
 
 }  // namespace
+
+}  // namespace em_game_em4e_4x_room_test

@@ -27,6 +27,8 @@
 #include "prog/scenario/stage/stage.h"
 #include "scenario/scenario_fixtures.h"
 
+namespace em_game_em_rooted_room_test {
+
 namespace {
 
 using enemy_test::Bytes;
@@ -189,3 +191,5 @@ TEST_F(EmRootedRoom, TheRootedCreaturesAndThePestsFollowTheirTables) {
 }
 
 }  // namespace
+
+}  // namespace em_game_em_rooted_room_test

@@ -37,6 +37,8 @@
 #include "scenario/scenario_fixtures.h"
 #include "weapon/weapon_fixture.h"
 
+namespace em_game_em_small_room_test {
+
 namespace {
 
 using enemy_test::Bytes;
@@ -236,3 +238,5 @@ TEST_F(EmSmallRoom, TheSmallTypesSenseFleeFightDieAndStayDeadAndTheRunRepeats) {
 }
 
 }  // namespace
+
+}  // namespace em_game_em_small_room_test

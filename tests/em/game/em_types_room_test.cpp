@@ -32,6 +32,8 @@
 #include "scenario/scenario_fixtures.h"
 #include "weapon/weapon_fixture.h"
 
+namespace em_game_em_types_room_test {
+
 namespace {
 
 using enemy_test::Bytes;
@@ -218,3 +220,5 @@ TEST_F(EmTypesRoom, TheTypesSenseFightDieAndStayDeadAndTheRunRepeats) {
 }
 
 }  // namespace
+
+}  // namespace em_game_em_types_room_test

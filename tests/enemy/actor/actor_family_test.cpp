@@ -11,6 +11,8 @@
 #include "prog/enemy/family/script.h"
 #include "prog/world/motion/motion_data.h"
 
+namespace enemy_actor_actor_family_test {
+
 namespace {
 
 using enemy_test::EnemyTest;
@@ -93,3 +95,5 @@ TEST_F(ActorFamily, ADeadHandleOrAnotherKindAnswersZeroAndChainCallItsValue) {
 }
 
 }  // namespace
+
+}  // namespace enemy_actor_actor_family_test

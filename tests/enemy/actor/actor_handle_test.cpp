@@ -15,6 +15,8 @@
 #include "prog/runtime/memory/work.h"
 #include "enemy/actor/actor_fixtures.h"
 
+namespace enemy_actor_actor_handle_test {
+
 namespace {
 
 using actor_test::ActorHandleTest;
@@ -239,3 +241,5 @@ TEST_F(ActorHandleTest, ScriptOperationsGoByCharacterKind) {
 }
 
 }  // namespace
+
+}  // namespace enemy_actor_actor_handle_test

@@ -12,6 +12,8 @@
 #include "prog/enemy/scenario/sce_characters.h"
 #include "prog/scenario/event/evt_task.h"
 
+namespace enemy_actor_actor_sequence_test {
+
 namespace {
 
 using actor_test::ActorHandleTest;
@@ -151,3 +153,5 @@ TEST_F(ActorRouteTest, ARouteOnACharacterThatIsGoneFailsOrEnds) {
 }
 
 }  // namespace
+
+}  // namespace enemy_actor_actor_sequence_test

@@ -10,6 +10,8 @@
 #include "enemy/enemy_fixtures.h"
 #include "prog/enemy/base/enemy_base.h"
 
+namespace enemy_chain_chain_presets_test {
+
 namespace {
 
 using enemy_test::EnemyTest;
@@ -174,3 +176,5 @@ TEST_F(ChainPresetTest, TheChainMovementIsTheCharactersOwnWhileItsOverrideBitIsS
 }
 
 }  // namespace
+
+}  // namespace enemy_chain_chain_presets_test

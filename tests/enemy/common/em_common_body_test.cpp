@@ -10,6 +10,8 @@
 #include "enemy/enemy_fixtures.h"
 #include "prog/enemy/lib/em_pack.h"
 
+namespace enemy_common_em_common_body_test {
+
 namespace {
 
 using enemy_test::Bytes;
@@ -201,3 +203,5 @@ TEST_F(EmCommonBodyTest, PackEntriesComeOnlyThroughTheCheckedAccessor) {
 }
 
 }  // namespace
+
+}  // namespace enemy_common_em_common_body_test

@@ -7,6 +7,8 @@
 #include "enemy/enemy_fixtures.h"
 #include "prog/world/motion/motion.h"
 
+namespace enemy_common_em_common_start_test {
+
 namespace {
 
 using enemy_test::EnemyTest;
@@ -170,3 +172,5 @@ TEST_F(EmCommonStartTest, TheStartEffectByVariantAndRoom) {
 }
 
 }  // namespace
+
+}  // namespace enemy_common_em_common_start_test

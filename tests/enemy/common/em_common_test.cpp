@@ -13,6 +13,8 @@
 #include "prog/effect/particle/eff_pool.h"
 #include "prog/world/actor/actor_handle.h"
 
+namespace enemy_common_em_common_test {
+
 namespace {
 
 using enemy_test::EnemyTest;
@@ -377,3 +379,5 @@ TEST_F(EmCommonTest, RoutineBytesOutsideTheirTablesRunNothingAndAreNamedOnce) {
 }
 
 }  // namespace
+
+}  // namespace enemy_common_em_common_test

@@ -12,6 +12,8 @@
 #include "enemy/enemy_fixtures.h"
 #include "prog/enemy/lib/em_set.h"
 
+namespace enemy_common_em_common_trace_test {
+
 namespace {
 
 using enemy_test::EnemyTest;
@@ -91,3 +93,5 @@ TEST_F(EmCommonTraceTest, SetUpAndThirtyFrames) {
 }
 
 }  // namespace
+
+}  // namespace enemy_common_em_common_trace_test

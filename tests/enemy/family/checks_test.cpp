@@ -13,6 +13,8 @@
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/helper/helper_pool.h"
 
+namespace enemy_family_checks_test {
+
 namespace {
 
 using enemy_test::RandScript;
@@ -240,3 +242,5 @@ TEST_F(ChecksTest, ClimbAndVaultProbesOnTheirFrames) {
 }
 
 }  // namespace
+
+}  // namespace enemy_family_checks_test

@@ -9,6 +9,8 @@
 #include "prog/enemy/lib/em_set.h"
 #include "prog/world/maths/game_math.h"
 
+namespace enemy_family_damage_test {
+
 namespace {
 
 using enemy_test::RandScript;
@@ -236,3 +238,5 @@ TEST_F(DamageTest, AHeadPropGrowsWhenItsDelayRunsOut) {
 }
 
 }  // namespace
+
+}  // namespace enemy_family_damage_test

@@ -10,6 +10,8 @@
 #include "prog/world/helper/helper_pool.h"
 #include "prog/world/maths/game_math.h"
 
+namespace enemy_family_decide_test {
+
 namespace {
 
 using enemy_test::RandScript;
@@ -226,3 +228,5 @@ TEST_F(DecideTest, TheCrowdAndTheWayHome) {
 }
 
 }  // namespace
+
+}  // namespace enemy_family_decide_test

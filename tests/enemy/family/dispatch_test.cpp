@@ -15,6 +15,8 @@
 #include "prog/world/helper/helper_pool.h"
 #include "prog/world/motion/motion.h"
 
+namespace enemy_family_dispatch_test {
+
 namespace {
 
 using enemy_test::RandScript;
@@ -274,3 +276,5 @@ TEST_F(DispatchTest, ChasePoint) {
 }
 
 }  // namespace
+
+}  // namespace enemy_family_dispatch_test

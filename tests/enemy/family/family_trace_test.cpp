@@ -15,6 +15,8 @@
 #include "prog/enemy/family/victims.h"
 #include "prog/world/maths/game_math.h"
 
+namespace enemy_family_family_trace_test {
+
 namespace {
 
 using enemy_test::RandScript;
@@ -206,3 +208,5 @@ TEST_F(FamilyTraceTest, WithThePartnerNearerByRouteItHuntsHer) {
 }
 
 }  // namespace
+
+}  // namespace enemy_family_family_trace_test

@@ -7,6 +7,8 @@
 #include "prog/enemy/family/victims.h"
 #include "prog/world/maths/game_math.h"
 
+namespace enemy_family_finish_test {
+
 namespace {
 
 using family_test::FamilyTest;
@@ -170,3 +172,5 @@ TEST_F(FinishTest, TheMerchantTalksFirstOrOpensTheShopByRoom) {
 }
 
 }  // namespace
+
+}  // namespace enemy_family_finish_test

@@ -8,6 +8,8 @@
 #include "prog/enemy/family/held/em_held.h"
 #include "prog/world/maths/game_math.h"
 
+namespace enemy_family_held_test {
+
 namespace {
 
 using enemy_test::Bytes;
@@ -136,3 +138,5 @@ TEST_F(HeldTest, TheLinksHoldOnlyTheUnitsTheyTook) {
 }
 
 }  // namespace
+
+}  // namespace enemy_family_held_test

@@ -10,6 +10,8 @@
 #include "prog/world/helper/helper_pool.h"
 #include "prog/world/maths/game_math.h"
 
+namespace enemy_family_melee_test {
+
 namespace {
 
 using family_test::FamilyTest;
@@ -152,3 +154,5 @@ TEST_F(MeleeTest, AKillingBlowSeversTheHeadOnlyWithTheGoreByteAndThePlayersOwnPi
 }
 
 }  // namespace
+
+}  // namespace enemy_family_melee_test

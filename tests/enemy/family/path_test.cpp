@@ -16,6 +16,8 @@
 #include "prog/scenario/route/route.h"
 #include "prog/world/maths/game_math.h"
 
+namespace enemy_family_path_test {
+
 namespace {
 
 using family_test::Bytes;
@@ -295,3 +297,5 @@ TEST_F(PathTest, AStepInPointTakesTheMemberOnlyWhereTheRuleHolds) {
 }
 
 }  // namespace
+
+}  // namespace enemy_family_path_test

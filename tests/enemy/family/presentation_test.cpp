@@ -10,6 +10,8 @@
 #include "prog/world/helper/helper_pool.h"
 #include "prog/world/maths/game_math.h"
 
+namespace enemy_family_presentation_test {
+
 namespace {
 
 using family_test::FamilyTest;
@@ -135,3 +137,5 @@ TEST_F(PresentationTest, Variant22SwingsItsChainWithoutLosingItsPlace) {
 }
 
 }  // namespace
+
+}  // namespace enemy_family_presentation_test

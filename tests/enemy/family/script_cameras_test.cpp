@@ -11,6 +11,8 @@
 #include "prog/world/collision/hit_mesh.h"
 #include "prog/world/collision/hit_system.h"
 
+namespace enemy_family_script_cameras_test {
+
 namespace {
 
 using family_test::FamilyTest;
@@ -180,3 +182,5 @@ TEST_F(CamerasTest, AHitIsABlowOfReach400AndDamage900) {
 }
 
 }  // namespace
+
+}  // namespace enemy_family_script_cameras_test

@@ -10,6 +10,8 @@
 #include "prog/enemy/family/sense/em_sense.h"
 #include "prog/world/maths/game_math.h"
 
+namespace enemy_family_sense_test {
+
 namespace {
 
 using family_test::FamilyTest;
@@ -144,3 +146,5 @@ TEST_F(SenseTest, CrowdQueries) {
 }
 
 }  // namespace
+
+}  // namespace enemy_family_sense_test

@@ -13,6 +13,8 @@
 #include "prog/enemy/lib/em_pack.h"
 #include "prog/world/motion/motion.h"
 
+namespace enemy_family_victims_test {
+
 namespace {
 
 using enemy_test::Bytes;
@@ -233,3 +235,5 @@ TEST_F(VictimsTest, KickBPlaysThePlayersOwnMotionFromTheKickPrompt) {
 }
 
 }  // namespace
+
+}  // namespace enemy_family_victims_test

@@ -23,6 +23,8 @@
 #include "prog/scenario/stage/stage.h"
 #include "scenario/scenario_fixtures.h"
 
+namespace enemy_game_enemy_room_test {
+
 namespace {
 
 using enemy_test::Bytes;
@@ -207,3 +209,5 @@ TEST_F(EnemyRoom, ThePlayersShotsMakeAPlacedEnemyFlinchFallDieAndDrop) {
 }
 
 }  // namespace
+
+}  // namespace enemy_game_enemy_room_test

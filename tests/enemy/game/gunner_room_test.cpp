@@ -20,6 +20,8 @@
 #include "scenario/scene_builders.h"
 #include "world/world_fixtures.h"
 
+namespace enemy_game_gunner_room_test {
+
 namespace {
 
 using enemy_test::Bytes;
@@ -96,3 +98,5 @@ TEST_F(GunnerRoom, TheGunnerAtItsPostTurnsTheRoomsGunOntoThePlayerAndHurtsHim) {
 }
 
 }  // namespace
+
+}  // namespace enemy_game_gunner_room_test

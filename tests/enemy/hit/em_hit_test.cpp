@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace enemy_hit_em_hit_test {
+
 namespace {
 
 TEST(EmHit, APostedHitIsPendingAndLapsesAfterTenUpdatesUnread) {
@@ -64,3 +66,5 @@ TEST(EmHit, ASecondPostOverwritesTheFirst) {
 }
 
 }  // namespace
+
+}  // namespace enemy_hit_em_hit_test

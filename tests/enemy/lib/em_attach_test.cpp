@@ -14,6 +14,8 @@
 #include "runtime/draw_fixtures.h"
 #include "world/model_object_pool.h"
 
+namespace enemy_lib_em_attach_test {
+
 namespace {
 
 class AttachTest : public enemy_test::EnemyTest {
@@ -91,3 +93,5 @@ TEST_F(AttachTest, TheObjectInTheHandTakesThePlayersShading) {
 }
 
 }  // namespace
+
+}  // namespace enemy_lib_em_attach_test

@@ -10,6 +10,8 @@
 #include "prog/runtime/states/rank.h"
 #include "prog/world/collision/hit_system.h"
 
+namespace enemy_lib_em_damage_test {
+
 namespace {
 
 using enemy_test::EnemyTest;
@@ -309,3 +311,5 @@ TEST_F(EmAttackTest, BlastsByDistanceAndWeapon) {
 }
 
 }  // namespace
+
+}  // namespace enemy_lib_em_damage_test

@@ -10,6 +10,8 @@
 #include "prog/scenario/data/tag_block.h"
 #include "prog/scenario/modules/read_module.h"
 
+namespace enemy_lib_em_drop_test {
+
 namespace {
 
 using enemy_test::EnemyTest;
@@ -206,3 +208,5 @@ TEST_F(EmDropTest, HealingOnTheThirdEmptyVisitAndTheScores) {
 }
 
 }  // namespace
+
+}  // namespace enemy_lib_em_drop_test

@@ -10,6 +10,8 @@
 #include "prog/enemy/lib/em_hit_test.h"
 #include "prog/world/maths/game_math.h"
 
+namespace enemy_lib_em_hit_effect_test {
+
 namespace {
 
 using enemy_test::Capsule;
@@ -161,3 +163,5 @@ TEST_F(EmHitEffectTest, NoWaterNoWadingAndTheRootOffset) {
 }
 
 }  // namespace
+
+}  // namespace enemy_lib_em_hit_effect_test

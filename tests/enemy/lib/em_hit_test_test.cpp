@@ -15,6 +15,8 @@
 #include "prog/world/maths/game_math.h"
 #include "world/collision/segment_scan.h"
 
+namespace enemy_lib_em_hit_test_test {
+
 namespace {
 
 using enemy_test::Capsule;
@@ -273,3 +275,5 @@ TEST_F(EmHitTestTest, TheLineTestWallsCharactersAndMarkedShapes) {
 }
 
 }  // namespace
+
+}  // namespace enemy_lib_em_hit_test_test

@@ -6,6 +6,8 @@
 
 #include "enemy/enemy_fixtures.h"
 
+namespace enemy_lib_em_link_test {
+
 namespace {
 
 using enemy_test::EnemyTest;
@@ -93,3 +95,5 @@ TEST_F(EmLinkTest, OneFrameOfLinkedMovement) {
 }
 
 }  // namespace
+
+}  // namespace enemy_lib_em_link_test

@@ -15,6 +15,8 @@
 #include "prog/scenario/modules/read_module.h"
 #include "prog/scenario/stage/stage.h"
 
+namespace enemy_lib_em_set_test {
+
 namespace {
 
 using enemy_test::Bytes;
@@ -308,3 +310,5 @@ TEST_F(EmSetTest, KillBitsFromTheTopBitTheCountersAndNoList) {
 }
 
 }  // namespace
+
+}  // namespace enemy_lib_em_set_test

@@ -7,6 +7,8 @@
 #include "enemy/enemy_fixtures.h"
 #include "enemy/modules/em09_pack.h"
 
+namespace enemy_modules_em09_test {
+
 namespace {
 
 using enemy_test::EnemyTest;
@@ -116,3 +118,5 @@ TEST_F(Em09Test, AFarPlayerIsWalkedToAndANearOneStruck) {
 }
 
 }  // namespace
+
+}  // namespace enemy_modules_em09_test

@@ -26,6 +26,8 @@
 #include "runtime/draw_fixtures.h"
 #include "scenario/scenario_fixtures.h"
 
+namespace enemy_pool_enemy_pool_test {
+
 namespace {
 
 using scenario_test::Bytes;
@@ -413,3 +415,5 @@ TEST_F(PoolVisitTest, TheAreaShadingReachesTheCharactersOfThePool) {
 }
 
 }  // namespace
+
+}  // namespace enemy_pool_enemy_pool_test

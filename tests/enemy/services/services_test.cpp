@@ -14,8 +14,7 @@
 #include "prog/scenario/area/area_items.h"
 #include "world/world_fixtures.h"
 
-// The item areas' second flag (their header clashes with the enemy services' declarations).
-int AreaItemTestFlag2(int flag, int roomBit);
+namespace enemy_services_services_test {
 
 namespace {
 
@@ -206,3 +205,5 @@ TEST_F(ServicesTest, TheCarryOperationKeepsTheColliderAndFourMotionsOfAMember) {
 }
 
 }  // namespace
+
+}  // namespace enemy_services_services_test

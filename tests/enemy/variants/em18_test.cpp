@@ -9,6 +9,8 @@
 #include "prog/runtime/reader/alert_event.h"
 #include "prog/world/prompt/action_prompt.h"
 
+namespace enemy_variants_em18_test {
+
 namespace {
 
 using enemy_test::EffectLog;
@@ -187,3 +189,5 @@ TEST_F(Em18Test, KindsFourteenAndTwentyPassAKindOneHitKills) {
 }
 
 }  // namespace
+
+}  // namespace enemy_variants_em18_test

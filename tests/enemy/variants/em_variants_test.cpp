@@ -13,6 +13,8 @@
 #include "prog/runtime/reader/dvdreq.h"
 #include "prog/scenario/modules/read_module.h"
 
+namespace enemy_variants_em_variants_test {
+
 namespace {
 
 using enemy_test::EffectLog;
@@ -124,3 +126,5 @@ TEST_F(EmVariantsTest, TheModulesTheirHooksAndTheirFiles) {
 }
 
 }  // namespace
+
+}  // namespace enemy_variants_em_variants_test

@@ -25,6 +25,8 @@
 #include "prog/sound/seam/snd_menu_port.h"
 #include "prog/weapon/seam/wep_item_port.h"
 
+namespace game_boot_game_boot_test {
+
 namespace {
 
 // A port's slot: the form installed in it (the least one when none is) and its uninstall.
@@ -59,3 +61,5 @@ TEST(GameOwnerPorts, EveryPortWhoseOwnerIsBuiltGetsTheOwnersForm) {
 }
 
 }  // namespace
+
+}  // namespace game_boot_game_boot_test

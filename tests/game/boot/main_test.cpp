@@ -20,6 +20,8 @@
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/states/ps2scheduler.h"
 
+namespace game_boot_main_test {
+
 namespace {
 
 // The reset combination on the default keyboard bindings: M (start), Escape (select), right and left
@@ -204,3 +206,5 @@ TEST(WorkMemory, ASecondBootFindsTheBlockZeroedInItsPlace) {
 }
 
 }  // namespace
+
+}  // namespace game_boot_main_test

@@ -20,6 +20,8 @@
 #include "prog/world/seam/world_scenario_port.h"
 #include "prog/world/seam/world_sound_port.h"
 
+namespace game_boot_owner_ports_test {
+
 namespace {
 
 template <class Least, class Port>
@@ -75,3 +77,5 @@ TEST(OwnerPorts, ABoundFormAnswersOverTheOwnersAndTheLeastFormAnswersWithoutOne)
 }
 
 }  // namespace
+
+}  // namespace game_boot_owner_ports_test

@@ -10,6 +10,8 @@
 #include "prog/game/states/game.h"
 #include "scenario/scenario_fixtures.h"
 
+namespace game_debug_start_point_test {
+
 namespace {
 
 using scenario_test::Bytes;
@@ -149,3 +151,5 @@ TEST_F(StartPointTest, AJumpLeavesTheRoomForTheChosenPoint) {
 }
 
 }  // namespace
+
+}  // namespace game_debug_start_point_test

@@ -18,6 +18,8 @@
 #include "runtime/draw_fixtures.h"
 #include "runtime/frame_draw_fixture.h"
 
+namespace game_draw_game_draw_test {
+
 namespace {
 
 class FrameDraw : public drawtest::FrameDrawFixture {};
@@ -80,3 +82,5 @@ TEST_F(FrameDraw, RenderTargetsDrawTheirOffscreenListsAndClearThem) {
 }
 
 }  // namespace
+
+}  // namespace game_draw_game_draw_test

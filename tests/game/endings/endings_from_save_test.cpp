@@ -25,6 +25,8 @@
 #include "room/st4/endings_r40e_game.h"
 #include "room/st5/endings_r51e_game.h"
 
+namespace game_endings_endings_from_save_test {
+
 namespace {
 
 using endings2::DigitsShown;
@@ -390,3 +392,5 @@ TEST_F(SideStoryOnGl, TwoRunsOfTheSideStoryGiveTheSameFrames) { TwoRuns(); }
 TEST_F(SecondScenarioOnGl, TwoRunsOfTheSecondScenarioGiveTheSameFrames) { TwoRuns(); }
 
 }  // namespace
+
+}  // namespace game_endings_endings_from_save_test

@@ -8,6 +8,8 @@
 #include "prog/runtime/memory/work.h"
 #include "runtime/work_records_kept.h"
 
+namespace game_modes_eye_of_ysa_test {
+
 namespace {
 
 class SideStory : public ::testing::Test {
@@ -149,3 +151,5 @@ TEST_F(SideStory, TheTitleCardWaitsForAPressThenEnds) {
 }
 
 }  // namespace
+
+}  // namespace game_modes_eye_of_ysa_test

@@ -7,6 +7,8 @@
 #include "runtime/reader_fixture.h"
 #include "runtime/work_records_kept.h"
 
+namespace game_modes_raidrunners_test {
+
 namespace {
 
 class Raid : public ::testing::Test {
@@ -215,3 +217,5 @@ TEST_F(RaidHud, TheSlotsOfAShortPackageAreLookedUpWithinItsSize) {
 }
 
 }  // namespace
+
+}  // namespace game_modes_raidrunners_test

@@ -28,6 +28,8 @@
 #include "menu/menu_fakes.h"
 #include "runtime/work_records_kept.h"
 
+namespace game_states_game_test {
+
 namespace {
 
 std::vector<std::string> g_steps;
@@ -777,3 +779,5 @@ TEST(Continue, ACountedContinueAddsOneToEachCounterUpTo999) {
 }
 
 }  // namespace
+
+}  // namespace game_states_game_test

@@ -24,6 +24,8 @@
 #include "host/movie/ffmpeg/ffmpeg_decoder.h"
 #include "room/room_game_files.h"
 
+namespace game_walk_walk_test {
+
 namespace {
 
 using demo_play::Host;
@@ -198,3 +200,5 @@ TEST(Walk, Stage5) { WalkStage(5); }
 TEST(Walk, Stage6) { WalkStage(6); }
 
 }  // namespace
+
+}  // namespace game_walk_walk_test

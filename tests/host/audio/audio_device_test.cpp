@@ -13,6 +13,8 @@
 #include "host/audio/audio_device.h"
 #include "host/audio/audio_event.h"
 
+namespace host_audio_audio_device_test {
+
 namespace {
 
 using host::AudioBuffer;
@@ -409,3 +411,5 @@ TEST(SdlAudio, TheDummyDriverMixesTwoVoicesIntoTheirSum) {
 }
 
 }  // namespace
+
+}  // namespace host_audio_audio_device_test

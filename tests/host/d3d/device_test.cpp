@@ -10,6 +10,8 @@
 #include "host/d3d/recording_device.h"
 #include "host/d3d/shader_asm.h"
 
+namespace host_d3d_device_test {
+
 namespace {
 
 using namespace host::d3d;
@@ -303,3 +305,5 @@ TEST(RecordingBackend, WholeSurfaceFillsReadBackLikeWrittenPixels) {
   backend->Clear(D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0, {0, 0, 4, 2});  // no colour: the pixels stay
   EXPECT_EQ(backend->Pixels(kBackBuffer)[0], 0xFF445566u);
 }
+
+}  // namespace host_d3d_device_test

@@ -15,6 +15,8 @@
 #include "host/d3d/shader_asm.h"
 #include "host/d3d/shader_glsl.h"
 
+namespace host_d3d_gl_backend_test {
+
 namespace {
 
 using namespace host::d3d;
@@ -402,3 +404,5 @@ TEST_F(Translator, EveryInstructionComputesWhatTheDeviceDefines) {
 }
 
 }  // namespace
+
+}  // namespace host_d3d_gl_backend_test

@@ -7,6 +7,8 @@
 
 #include "host/d3d/shader_glsl.h"
 
+namespace host_d3d_shader_asm_test {
+
 namespace {
 
 using namespace host::d3d;
@@ -156,3 +158,5 @@ TEST(ShaderGlsl, FragmentProgramsFollowTheirKey) {
 }
 
 }  // namespace
+
+}  // namespace host_d3d_shader_asm_test

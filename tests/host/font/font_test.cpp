@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace host_font_font_test {
+
 namespace {
 
 using host::font::Font;
@@ -70,3 +72,5 @@ TEST_F(Fonts, GlyphsComeAsPaddedGreyRowsPlacedByTheirOrigin) {
 }
 
 }  // namespace
+
+}  // namespace host_font_font_test

@@ -17,6 +17,8 @@
 #include "prog/runtime/reader/dvd.h"
 #include "scenario/scenario_fixtures.h"
 
+namespace menu_font_font_test {
+
 namespace {
 
 using namespace menutest;
@@ -175,3 +177,5 @@ TEST_F(Fonts, TheBootLoadsOneFileInTheWesternLanguagesAndTwoInJapanese) {
 }
 
 }  // namespace
+
+}  // namespace menu_font_font_test

@@ -7,6 +7,8 @@
 #include "prog/menu/item/case_grid.h"
 #include "prog/runtime/input/pad.h"
 
+namespace menu_item_case_test {
+
 namespace {
 
 using menu_test::ItemTest;
@@ -272,3 +274,5 @@ TEST_F(ItemTest, SwapAndCombineHeldPieces) {
 }
 
 }  // namespace
+
+}  // namespace menu_item_case_test

@@ -6,6 +6,8 @@
 #include "prog/menu/item/item_use.h"
 #include "prog/runtime/memory/sys_flag.h"
 
+namespace menu_item_item_inventory_test {
+
 namespace {
 
 using menu_test::ItemTest;
@@ -340,3 +342,5 @@ TEST(ItemInventoryUnmade, EveryOperationAnswersNothing) {
 }
 
 }  // namespace
+
+}  // namespace menu_item_item_inventory_test

@@ -5,6 +5,8 @@
 #include "prog/runtime/memory/work.h"
 #include "runtime/work_records_kept.h"
 
+namespace menu_item_item_param_test {
+
 namespace {
 
 class ItemParamTest : public ::testing::Test {
@@ -136,3 +138,5 @@ TEST_F(ItemParamTest, ShopFigures) {
 }
 
 }  // namespace
+
+}  // namespace menu_item_item_param_test

@@ -19,6 +19,8 @@
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/states/snapshot.h"
 
+namespace menu_item_item_save_game_test {
+
 namespace {
 
 // The game with a base directory of its own, where the card's file is written.
@@ -110,3 +112,5 @@ TEST_F(ItemsInTheGame, EveryFixedSetGoesThroughASaveSlotUnchanged) {
 }
 
 }  // namespace
+
+}  // namespace menu_item_item_save_game_test

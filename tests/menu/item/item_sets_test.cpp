@@ -8,6 +8,8 @@
 #include "menu/item_fixtures.h"
 #include "prog/menu/item/case_board.h"
 
+namespace menu_item_item_sets_test {
+
 namespace {
 
 using menu_test::ItemTest;
@@ -103,3 +105,5 @@ TEST_F(ItemTest, EveryFixedSet) {
 }
 
 }  // namespace
+
+}  // namespace menu_item_item_sets_test

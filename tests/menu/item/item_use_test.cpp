@@ -4,6 +4,8 @@
 
 #include "menu/item_fixtures.h"
 
+namespace menu_item_item_use_test {
+
 namespace {
 
 using menu_test::ItemTest;
@@ -136,3 +138,5 @@ TEST_F(ItemUseTest, AnAttachmentMovesBetweenFirearmsAndOneReplacesAnother) {
 }
 
 }  // namespace
+
+}  // namespace menu_item_item_use_test

@@ -15,6 +15,8 @@
 #include "prog/render/idtex/idtex_service.h"
 #include "prog/runtime/seam/rt_menu_port.h"
 
+namespace menu_layout_layout_mgr_test {
+
 namespace {
 
 using namespace menutest;
@@ -187,3 +189,5 @@ TEST_F(LayoutManagers, AttachingJoinsElementsOfOneManagerAndHiddenSetsDrawNothin
 }
 
 }  // namespace
+
+}  // namespace menu_layout_layout_mgr_test

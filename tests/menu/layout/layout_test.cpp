@@ -14,6 +14,8 @@
 #include "prog/runtime/draw/room_block.h"
 #include "prog/runtime/seam/rt_menu_port.h"
 
+namespace menu_layout_layout_test {
+
 namespace {
 
 using namespace menutest;
@@ -393,3 +395,5 @@ TEST_F(Layout, AFittedPathMovesTheElementFromItsFirstPoint) {
 }
 
 }  // namespace
+
+}  // namespace menu_layout_layout_test

@@ -17,6 +17,8 @@
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/work.h"
 
+namespace menu_mes_mes_test {
+
 namespace {
 
 using namespace menutest;
@@ -485,3 +487,5 @@ TEST_F(Messages, TheScenarioSetsTheAnswerCursorReadsTheBusyBitAndBringsItsBank) 
 }
 
 }  // namespace
+
+}  // namespace menu_mes_mes_test

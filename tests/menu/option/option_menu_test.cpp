@@ -8,6 +8,8 @@
 #include "prog/runtime/memory/work.h"
 #include "runtime/work_records_kept.h"
 
+namespace menu_option_option_menu_test {
+
 namespace {
 
 using menu_test::BoundFakes;
@@ -263,3 +265,5 @@ TEST_F(OptionMenuTest, TheOptionsMayOpenOnlyWithoutTheBlockingFlags) {
 }
 
 }  // namespace
+
+}  // namespace menu_option_option_menu_test

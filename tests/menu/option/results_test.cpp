@@ -9,6 +9,8 @@
 #include "prog/game/modes/eye_of_ysa.h"
 #include "runtime/work_records_kept.h"
 
+namespace menu_option_results_test {
+
 namespace {
 
 using menu_test::BoundFakes;
@@ -123,3 +125,5 @@ TEST_F(ResultsTest, TheReportViewerRunsUntilItsFadeHasReachedBlack) {
 }
 
 }  // namespace
+
+}  // namespace menu_option_results_test

@@ -29,6 +29,8 @@
 #include "scenario/scenario_fixtures.h"
 #include "world/camera/cam_blocks.h"
 
+namespace menu_screens_screens_loop_test {
+
 namespace {
 
 using namespace menutest;
@@ -239,3 +241,5 @@ TEST_F(ScreensLoopOnScreen, TheTitleTheQuestionAndTheHudDraw) {
 }
 
 }  // namespace
+
+}  // namespace menu_screens_screens_loop_test

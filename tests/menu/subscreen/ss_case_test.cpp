@@ -11,6 +11,8 @@
 #include "prog/world/objects/model_object.h"
 #include "prog/world/objects/unit_refs.h"
 
+namespace menu_subscreen_ss_case_test {
+
 namespace {
 
 using menu_test::Pack;
@@ -247,3 +249,5 @@ TEST_F(CaseScreenTest, ABoardThatCannotBeBuiltClosesTheScreenWithoutOne) {
 }
 
 }  // namespace
+
+}  // namespace menu_subscreen_ss_case_test

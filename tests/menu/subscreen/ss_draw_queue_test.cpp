@@ -24,6 +24,8 @@
 #include "prog/world/view/camera_view.h"
 #include "runtime/work_records_kept.h"
 
+namespace menu_subscreen_ss_draw_queue_test {
+
 namespace {
 
 constexpr int kWidth = 96, kHeight = 72;
@@ -170,3 +172,5 @@ TEST(SsDrawQueueOnScreen, Grid) {
 }
 
 }  // namespace
+
+}  // namespace menu_subscreen_ss_draw_queue_test

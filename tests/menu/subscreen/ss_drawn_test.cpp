@@ -29,6 +29,8 @@
 #include "prog/runtime/draw/frame_draw.h"
 #include "prog/world/view/camera_view.h"
 
+namespace menu_subscreen_ss_drawn_test {
+
 namespace {
 
 using menu_test::Bytes;
@@ -180,3 +182,5 @@ TEST_F(DrawnItemScreen, DrawsOnScreen) {
 }
 
 }  // namespace
+
+}  // namespace menu_subscreen_ss_drawn_test

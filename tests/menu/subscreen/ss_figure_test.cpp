@@ -10,6 +10,8 @@
 #include "prog/menu/subscreen/ss_figure.h"
 #include "prog/runtime/memory/work.h"
 
+namespace menu_subscreen_ss_figure_test {
+
 namespace {
 
 using menu_test::ItemTest;
@@ -118,3 +120,5 @@ TEST_F(FigureTest, TheSecondCharactersLeftHandTakesItsWeaponsSlotAndHerTextures)
 }
 
 }  // namespace
+
+}  // namespace menu_subscreen_ss_figure_test

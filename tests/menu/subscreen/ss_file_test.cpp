@@ -4,6 +4,8 @@
 #include "prog/menu/subscreen/ss_file.h"
 #include "prog/runtime/reader/dvd.h"
 
+namespace menu_subscreen_ss_file_test {
+
 namespace {
 
 using menu_test::Pack;
@@ -134,3 +136,5 @@ TEST_F(FileScreenTest, TheSpecialDocumentsPlayTheirTune) {
 }
 
 }  // namespace
+
+}  // namespace menu_subscreen_ss_file_test

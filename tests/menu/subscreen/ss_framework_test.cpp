@@ -6,6 +6,8 @@
 #include "prog/menu/subscreen/ss_shop.h"
 #include "prog/menu/subscreen/ss_term.h"
 
+namespace menu_subscreen_ss_framework_test {
+
 namespace {
 
 using menu_test::BoundFakes;
@@ -262,3 +264,5 @@ TEST_F(VisitTest, AVisitLeavesATaskHoldingTheSwapLevelRunning) {
 }
 
 }  // namespace
+
+}  // namespace menu_subscreen_ss_framework_test

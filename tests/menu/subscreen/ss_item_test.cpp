@@ -4,6 +4,8 @@
 #include "prog/menu/subscreen/ss_cap.h"
 #include "prog/menu/subscreen/ss_item.h"
 
+namespace menu_subscreen_ss_item_test {
+
 namespace {
 
 using menu_test::Pack;
@@ -214,3 +216,5 @@ TEST_F(ItemScreenTest, ATooLargeScreenFileIsRefusedAndTheScreenStillCloses) {
 }
 
 }  // namespace
+
+}  // namespace menu_subscreen_ss_item_test

@@ -37,6 +37,8 @@
 #include "prog/world/objects/unit_refs.h"
 #include "scenario/scenario_fixtures.h"
 
+namespace menu_subscreen_ss_loop_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -322,3 +324,5 @@ TEST_F(SubScreensInTheGame, TheMerchantsRequestOpensTheShopOverTheFrozenWorldAnd
 }
 
 }  // namespace
+
+}  // namespace menu_subscreen_ss_loop_test

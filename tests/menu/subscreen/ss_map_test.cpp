@@ -10,6 +10,8 @@
 #include "prog/scenario/room/roomdata.h"
 #include "prog/world/view/camera_view.h"
 
+namespace menu_subscreen_ss_map_test {
+
 namespace {
 
 using menu_test::Bytes;
@@ -291,3 +293,5 @@ TEST_F(MapScreenTest, TheCameraBlendsOverTenFramesAndTheLegendIgnoresAnUnavailab
 }
 
 }  // namespace
+
+}  // namespace menu_subscreen_ss_map_test

@@ -2,6 +2,8 @@
 
 #include "prog/menu/subscreen/ss_open_delay.h"
 
+namespace menu_subscreen_ss_open_delay_test {
+
 namespace {
 
 TEST(SsOpenDelay, RaiseKeepsALargerDelayAndSetReplacesIt) {
@@ -16,3 +18,5 @@ TEST(SsOpenDelay, RaiseKeepsALargerDelayAndSetReplacesIt) {
 }
 
 }  // namespace
+
+}  // namespace menu_subscreen_ss_open_delay_test

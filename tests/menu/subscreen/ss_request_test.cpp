@@ -17,6 +17,8 @@
 #include "prog/scenario/command/sce_com.h"
 #include "prog/scenario/event/evt_task.h"
 
+namespace menu_subscreen_ss_request_test {
+
 namespace {
 
 using menu_test::Pack;
@@ -305,3 +307,5 @@ TEST_F(CommCallTest, ACallWhoseDeviceCannotBeBoundEndsWithoutTheScreen) {
 }
 
 }  // namespace
+
+}  // namespace menu_subscreen_ss_request_test

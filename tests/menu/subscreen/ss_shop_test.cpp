@@ -14,6 +14,8 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
 
+namespace menu_subscreen_ss_shop_test {
+
 namespace {
 
 using menu_test::Pack;
@@ -220,3 +222,5 @@ TEST_F(ShopTest, AfterTheLastUpgradeTheStatNodeReturnsToTheListSilently) {
 }
 
 }  // namespace
+
+}  // namespace menu_subscreen_ss_shop_test

@@ -11,6 +11,8 @@
 #include "prog/menu/subscreen/ss_term.h"
 #include "prog/runtime/memory/work.h"
 
+namespace menu_subscreen_ss_term_test {
+
 namespace {
 
 using menu_test::Bytes;
@@ -142,3 +144,5 @@ TEST_F(CommScreenTest, ATimelineWithoutAnEndEntryEndsAtItsLastEntry) {
 }
 
 }  // namespace
+
+}  // namespace menu_subscreen_ss_term_test

@@ -29,6 +29,8 @@
 #include "prog/world/view/cam_shake.h"
 #include "prog/world/view/camera_view.h"
 
+namespace menu_subscreen_ss_view_test {
+
 namespace {
 
 using menu_test::BoundFakes;
@@ -238,3 +240,5 @@ TEST_F(CaseViewTest, TheCaseDraws) {
 }
 
 }  // namespace
+
+}  // namespace menu_subscreen_ss_view_test

@@ -7,6 +7,8 @@
 #include "dwr/render/render_fixture.h"
 #include "movie/movie_fixture.h"
 
+namespace movie_dwr_movie_texture_test {
+
 namespace {
 
 using namespace movie_test;
@@ -141,3 +143,5 @@ TEST_F(MovieTexture, ADeviceResetReopensTheMovieAtTheSecondItReached) {
 }
 
 }  // namespace
+
+}  // namespace movie_dwr_movie_texture_test

@@ -8,6 +8,8 @@
 #include "host/movie/ffmpeg/ffmpeg_decoder.h"
 #include "movie/movie_clips.h"
 
+namespace movie_host_ffmpeg_decoder_test {
+
 namespace {
 
 using movie_test::ClipDef;
@@ -181,3 +183,5 @@ TEST(FfmpegDecoder, FilesItCannotPlayAreRefusedWithTheirFault) {
 }
 
 }  // namespace
+
+}  // namespace movie_host_ffmpeg_decoder_test

@@ -10,6 +10,8 @@
 #include "host/movie/movie_player.h"
 #include "movie/movie_fixture.h"
 
+namespace movie_host_movie_player_test {
+
 namespace {
 
 using namespace movie_test;
@@ -126,3 +128,5 @@ TEST(MoviePlayer, ASteppedClockShowsThePictureDueAtEveryStepHoweverSlowTheDecode
 }
 
 }  // namespace
+
+}  // namespace movie_host_movie_player_test

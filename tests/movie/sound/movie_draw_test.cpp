@@ -13,6 +13,8 @@
 #include "prog/effect/fade/fade.h"
 #include "prog/runtime/memory/shorthand.h"
 
+namespace movie_sound_movie_draw_test {
+
 namespace {
 
 using namespace movie_test;
@@ -116,3 +118,5 @@ TEST_F(MovieDrawOnScreen, TheMoviesPictureFillsTheBand) {
 }
 
 }  // namespace
+
+}  // namespace movie_sound_movie_draw_test

@@ -18,6 +18,8 @@
 #include "prog/runtime/states/ps2scheduler.h"
 #include "prog/scenario/stage/stage.h"
 
+namespace movie_sound_movie_task_test {
+
 namespace {
 
 using namespace movie_test;
@@ -433,3 +435,5 @@ TEST_F(MovieTaskGame, TheEscapesTimeoutPlaysItsMovieBeforeTheGameOver) {
 }
 
 }  // namespace
+
+}  // namespace movie_sound_movie_task_test

@@ -11,6 +11,8 @@
 #include "prog/object/pool/obj_pool.h"
 #include "prog/world/model/model_data.h"
 
+namespace object_debris_obj_bolt_test {
+
 namespace {
 
 using objtest::CallLog;
@@ -138,3 +140,5 @@ TEST_F(Bolts, TheHeldHarpoonRidesItsHoldersPartAndFliesWhenThrown) {
 }
 
 }  // namespace
+
+}  // namespace object_debris_obj_bolt_test

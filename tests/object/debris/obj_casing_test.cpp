@@ -12,6 +12,8 @@
 #include "prog/object/common/obj_kinds.h"
 #include "prog/world/collision/hit_mesh.h"
 
+namespace object_debris_obj_casing_test {
+
 namespace {
 
 using objtest::CallLog;
@@ -139,3 +141,5 @@ TEST_F(Casings, ARefusedModelGivesItsSlotBackAndAFullPoolGivesNull) {
 }
 
 }  // namespace
+
+}  // namespace object_debris_obj_casing_test

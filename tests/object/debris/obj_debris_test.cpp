@@ -10,6 +10,8 @@
 #include "prog/enemy/lib/em_damage.h"
 #include "prog/object/common/obj_kinds.h"
 
+namespace object_debris_obj_debris_test {
+
 namespace {
 
 using objtest::CallLog;
@@ -130,3 +132,5 @@ TEST_F(Projectiles, TheSettersIgnoreOtherKindsAndReleasedProjectiles) {
 }
 
 }  // namespace
+
+}  // namespace object_debris_obj_debris_test

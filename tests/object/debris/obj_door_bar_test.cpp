@@ -9,6 +9,8 @@
 #include "prog/object/common/obj_kinds.h"
 #include "prog/world/model/model_data.h"
 
+namespace object_debris_obj_door_bar_test {
+
 namespace {
 
 using objtest::CallLog;
@@ -110,3 +112,5 @@ TEST_F(DoorBars, TheTintDarkensEveryNodeAndIgnoresOthers) {
 }
 
 }  // namespace
+
+}  // namespace object_debris_obj_door_bar_test

@@ -18,6 +18,8 @@
 #include "prog/world/objects/unit_refs.h"
 #include "prog/world/prompt/action_prompt.h"
 
+namespace object_device_device_test {
+
 namespace {
 
 using etctest::Bytes;
@@ -500,3 +502,5 @@ TEST_F(Device, AnEnemyKeepsTheLadderUntilItLetsGoOrDies) {
   EXPECT_FALSE(EmObjectPortGet().ObjLadderUsable(player_, 0)) << "not a device";
   EmObjectPortBind(nullptr);
 }
+
+}  // namespace object_device_device_test

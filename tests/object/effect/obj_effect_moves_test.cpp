@@ -12,6 +12,8 @@
 #include "prog/object/effect/obj_effect.h"
 #include "prog/world/maths/game_math.h"
 
+namespace object_effect_obj_effect_moves_test {
+
 namespace {
 
 class EffectMoves : public objtest::ObjectRoom {
@@ -200,3 +202,5 @@ TEST_F(EffectMoves, ABoxBelowTheWorldComesBackAndTwoBoxesPushEachOtherApart) {
 }
 
 }  // namespace
+
+}  // namespace object_effect_obj_effect_moves_test

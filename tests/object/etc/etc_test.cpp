@@ -15,6 +15,8 @@
 #include "prog/object/etc/room_tint.h"
 #include "prog/runtime/draw/room_block.h"
 
+namespace object_etc_etc_test {
+
 namespace {
 
 using etctest::Bytes;
@@ -425,3 +427,5 @@ TEST_F(Placements, RoomsGiveTheirTintAndShadeClasses) {
 }
 
 }  // namespace
+
+}  // namespace object_etc_etc_test

@@ -23,6 +23,8 @@
 #include "prog/world/camera/cam_data.h"
 #include "world/camera/cam_blocks.h"
 
+namespace object_etc_placement_room_test {
+
 namespace {
 
 using scenario_test::Bytes;
@@ -133,3 +135,5 @@ TEST_F(PlacementRoomOnScreen, TheLitDeviceStandsInTheRoom) {
 }
 
 }  // namespace
+
+}  // namespace object_etc_placement_room_test

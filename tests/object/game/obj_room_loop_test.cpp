@@ -34,6 +34,8 @@
 #include "world/camera/cam_blocks.h"
 #include "world/world_fixtures.h"
 
+namespace object_game_obj_room_loop_test {
+
 namespace {
 
 using scenario_test::Bytes;
@@ -175,3 +177,5 @@ TEST_F(RoomObjectsInTheLoop, EveryFamilyMovesIsDrawnAndGoesWithTheRoom) {
 }
 
 }  // namespace
+
+}  // namespace object_game_obj_room_loop_test

@@ -31,6 +31,8 @@
 #include "world/camera/cam_blocks.h"
 #include "world/world_fixtures.h"
 
+namespace object_game_object_room_test {
+
 namespace {
 
 using scenario_test::Bytes;
@@ -190,3 +192,5 @@ TEST_F(ObjectRoom, TheKindsMoveAreDrawnFireFromThePadAndGoWithTheRoom) {
 }
 
 }  // namespace
+
+}  // namespace object_game_object_room_test

@@ -21,6 +21,8 @@
 #include "prog/world/motion/motion.h"
 #include "scenario/scene_builders.h"
 
+namespace object_kinds_carriers_test {
+
 namespace {
 
 using kindtest::Bytes;
@@ -307,3 +309,5 @@ TEST_F(RoomVehicle, TheRunReachesItsSetObjectsInOrderEachFlagBFifteenFramesAfter
 }
 
 }  // namespace
+
+}  // namespace object_kinds_carriers_test

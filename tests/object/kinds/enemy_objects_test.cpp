@@ -11,6 +11,8 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/world/maths/game_math.h"
 
+namespace object_kinds_enemy_objects_test {
+
 namespace {
 
 using kindtest::Bytes;
@@ -200,3 +202,5 @@ TEST_F(Hazard, OnlyTheSweepsDodgeIsARankEvent) {
 }
 
 }  // namespace
+
+}  // namespace object_kinds_enemy_objects_test

@@ -14,6 +14,8 @@
 #include "prog/world/maths/game_math.h"
 #include "scenario/scene_builders.h"
 
+namespace object_kinds_gun_assembly_test {
+
 namespace {
 
 using kindtest::Bytes;
@@ -110,3 +112,5 @@ TEST_F(GunAssembly, StartedItFiresEveryThirdFrameAndHeldItStops) {
 }
 
 }  // namespace
+
+}  // namespace object_kinds_gun_assembly_test

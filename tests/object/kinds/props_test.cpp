@@ -21,6 +21,8 @@
 #include "prog/world/motion/motion.h"
 #include "prog/world/view/camera_view.h"
 
+namespace object_kinds_props_test {
+
 namespace {
 
 using kindtest::Bytes;
@@ -492,3 +494,5 @@ TEST_F(Limb, TheCueListIsReadOnlyAsFarAsItsLengthHowEverLargeItsCount) {
 }
 
 }  // namespace
+
+}  // namespace object_kinds_props_test

@@ -16,6 +16,8 @@
 #include "prog/world/maths/game_math.h"
 #include "prog/world/motion/motion.h"
 
+namespace object_kinds_rides_test {
+
 namespace {
 
 using kindtest::Bytes;
@@ -385,3 +387,5 @@ TEST_F(Rides, TheMotionPropPlaysItsMotionOnceWhenStarted) {
 }
 
 }  // namespace
+
+}  // namespace object_kinds_rides_test

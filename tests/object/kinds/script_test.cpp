@@ -7,6 +7,8 @@
 #include "prog/object/script/room_script.h"
 #include "prog/scenario/room/roomdata.h"
 
+namespace object_kinds_script_test {
+
 namespace {
 
 class Script : public kindtest::KindTest {};
@@ -47,3 +49,5 @@ TEST_F(ScriptDeathTest, AFlagPastItsArrayHaltsWithTheCallersLine) {
 }
 
 }  // namespace
+
+}  // namespace object_kinds_script_test

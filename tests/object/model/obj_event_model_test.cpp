@@ -14,6 +14,8 @@
 #include "prog/world/model/model_data.h"
 #include "prog/world/model/model_pmd.h"
 
+namespace object_model_obj_event_model_test {
+
 namespace {
 
 constexpr uint32_t kChainFlags = 0xE00000;  // what the chain sets' steps clear
@@ -148,3 +150,5 @@ TEST_F(EventModels, AnItemInAPropMakesTheBreakablePropWithTheItemsModel) {
 }
 
 }  // namespace
+
+}  // namespace object_model_obj_event_model_test

@@ -12,6 +12,8 @@
 #include "prog/object/common/obj_kinds.h"
 #include "prog/runtime/memory/sys_flag.h"
 
+namespace object_model_obj_flying_model_test {
+
 namespace {
 
 using objtest::CallLog;
@@ -138,3 +140,5 @@ TEST_F(FlyingModels, ThePlayersPartModelFollowsTheKindAndTheCostume) {
 }
 
 }  // namespace
+
+}  // namespace object_model_obj_flying_model_test

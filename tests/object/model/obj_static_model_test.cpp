@@ -9,6 +9,8 @@
 #include "prog/object/common/obj_kinds.h"
 #include "prog/world/motion/motion.h"
 
+namespace object_model_obj_static_model_test {
+
 namespace {
 
 class StaticModels : public objtest::ObjectRoom {
@@ -80,3 +82,5 @@ TEST_F(StaticModels, OnlyACollisionBodyKeepsItOnTheFloor) {
 }
 
 }  // namespace
+
+}  // namespace object_model_obj_static_model_test

@@ -12,6 +12,8 @@
 #include "prog/game/states/game.h"
 #include "prog/world/objects/unit_refs.h"
 
+namespace object_pool_obj_pool_test {
+
 namespace {
 
 using objtest::PoolTest;
@@ -214,3 +216,5 @@ TEST(ObjPool, TheSoftResetForgetsBothPools) {
 }
 
 }  // namespace
+
+}  // namespace object_pool_obj_pool_test

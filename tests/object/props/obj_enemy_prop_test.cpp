@@ -12,6 +12,8 @@
 #include "prog/object/common/obj_kinds.h"
 #include "prog/world/motion/motion.h"
 
+namespace object_props_obj_enemy_prop_test {
+
 namespace {
 
 using objtest::CallLog;
@@ -139,3 +141,5 @@ TEST_F(EnemyProps, TheStateCallsMoveTheRoutineAndTheCarrierPollsTheFlags) {
 }
 
 }  // namespace
+
+}  // namespace object_props_obj_enemy_prop_test

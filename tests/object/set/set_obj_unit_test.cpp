@@ -11,6 +11,8 @@
 #include "prog/object/common/obj_kinds.h"
 #include "prog/object/model/obj_static_model.h"
 
+namespace object_set_set_obj_unit_test {
+
 namespace {
 
 class SetObjects : public objtest::ObjectRoom {
@@ -103,3 +105,5 @@ TEST_F(SetObjects, ASwayKeepsTheBaseOfItsFirstStepUntilItsRoutineIsReset) {
 }
 
 }  // namespace
+
+}  // namespace object_set_set_obj_unit_test

@@ -31,6 +31,8 @@
 #include "weapon/weapon_fixture.h"
 #include "world/world_fixtures.h"
 
+namespace objem_game_objem_props_room_test {
+
 namespace {
 
 using enemy_test::Bytes;
@@ -264,3 +266,5 @@ TEST_F(ObjemPropsRoom, AStraightMissileStrikesThePlayer) {
 }
 
 }  // namespace
+
+}  // namespace objem_game_objem_props_room_test

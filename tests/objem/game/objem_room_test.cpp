@@ -43,6 +43,8 @@
 #include "scenario/scenario_fixtures.h"
 #include "weapon/weapon_fixture.h"
 
+namespace objem_game_objem_room_test {
+
 namespace {
 
 using enemy_test::Bytes;
@@ -396,3 +398,5 @@ TEST_F(ObjemRoom, TheObjectsAnswerThePlayerStayBrokenAndTheRunRepeats) {
 }
 
 }  // namespace
+
+}  // namespace objem_game_objem_room_test

@@ -9,6 +9,7 @@
 #include "player/companion_fixture.h"
 
 namespace pltest {
+namespace player_ally_ally_gunner_test {
 namespace {
 
 class AllyGunnerTest : public CompanionTest {
@@ -89,4 +90,5 @@ TEST_F(AllyGunnerTest, AHoldEndedWhileTheHoldersHitTimerRunsLeavesACountdownOf30
 }
 
 }  // namespace
+}  // namespace player_ally_ally_gunner_test
 }  // namespace pltest

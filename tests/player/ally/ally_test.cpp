@@ -15,6 +15,7 @@
 #include "prog/world/maths/game_math.h"
 
 namespace pltest {
+namespace player_ally_ally_test {
 namespace {
 
 class AllyTest : public CompanionTest {
@@ -370,4 +371,5 @@ TEST_F(AllyTest, AHitDuringTheLookAroundGivesTheHitGoalAndALaterLookAroundEndsAt
 }
 
 }  // namespace
+}  // namespace player_ally_ally_test
 }  // namespace pltest

@@ -7,6 +7,7 @@
 #include "player/player_fixture.h"
 
 namespace pltest {
+namespace player_base_player_base_test {
 namespace {
 
 using BaseTest = PlayerTest;
@@ -206,4 +207,5 @@ TEST_F(BaseTest, EmptyMainStatesAndAGoneLinkedUnitReturnToIdle) {
 }
 
 }  // namespace
+}  // namespace player_base_player_base_test
 }  // namespace pltest

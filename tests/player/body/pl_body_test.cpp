@@ -8,6 +8,7 @@
 #include "prog/effect/particle/eff_helpers.h"
 
 namespace pltest {
+namespace player_body_pl_body_test {
 namespace {
 
 using BodyTest = PlayerTest;
@@ -123,12 +124,6 @@ TEST_F(BodyTest, TheSideSpotIsThePositiveSideTheNegativeOrNone) {
   EXPECT_EQ(PlSideSpotCheck(), 0);  // no wall ahead
 }
 
-}  // namespace
-}  // namespace pltest
-
-namespace pltest {
-namespace {
-
 // The effects' footsteps on surface 4 take the player's own pair of the step kind, and none without
 // one.
 TEST_F(BodyTest, TheFootstepsOnSurface4TakeThePlayersPairs) {
@@ -147,4 +142,5 @@ TEST_F(BodyTest, TheFootstepsOnSurface4TakeThePlayersPairs) {
 }
 
 }  // namespace
+}  // namespace player_body_pl_body_test
 }  // namespace pltest

@@ -8,6 +8,7 @@
 #include "player/player_fixture.h"
 
 namespace pltest {
+namespace player_chain_pl_chain_test {
 namespace {
 
 struct Want {
@@ -141,4 +142,5 @@ TEST_F(ChainMoves, TheRingsFourthScalarSwitchesWithFlag42EveryFrame) {
 }
 
 }  // namespace
+}  // namespace player_chain_pl_chain_test
 }  // namespace pltest

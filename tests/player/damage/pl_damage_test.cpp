@@ -7,6 +7,7 @@
 #include "player/player_fixture.h"
 
 namespace pltest {
+namespace player_damage_pl_damage_test {
 namespace {
 
 using DamageTest = PlayerTest;
@@ -162,4 +163,5 @@ TEST_F(DamageTest, TheEventWalkReachesItsPoint) {
 }
 
 }  // namespace
+}  // namespace player_damage_pl_damage_test
 }  // namespace pltest

@@ -8,6 +8,7 @@
 #include "prog/player/family/hand_reload.h"
 
 namespace pltest {
+namespace player_family_bolt_test {
 namespace {
 
 using BoltTest = WeaponTest;
@@ -68,4 +69,5 @@ TEST_F(BoltTest, TheHandReloadTakesTheNextShotAtFrames16And35AndHasNoReloadStep)
 }
 
 }  // namespace
+}  // namespace player_family_bolt_test
 }  // namespace pltest

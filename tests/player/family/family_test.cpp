@@ -12,6 +12,7 @@
 #include "prog/player/family/throw.h"
 
 namespace pltest {
+namespace player_family_family_test {
 namespace {
 
 using FamilyTest = WeaponTest;
@@ -84,4 +85,5 @@ TEST_F(FamilyTest, NoCreateHookMakesNoWeaponAndNoReadyHookStandsTheReadyDown) {
 }
 
 }  // namespace
+}  // namespace player_family_family_test
 }  // namespace pltest

@@ -14,6 +14,7 @@
 #include "prog/world/camera/cam_view.h"
 
 namespace pltest {
+namespace player_family_knife_test {
 namespace {
 
 using KnifeTest = CameraWeaponTest;
@@ -125,4 +126,5 @@ TEST_F(KnifeTest, AChargeGunNotYetRecoveredNeitherChargesNorFiresOnAPress) {
 }
 
 }  // namespace
+}  // namespace player_family_knife_test
 }  // namespace pltest

@@ -8,6 +8,7 @@
 #include "prog/world/camera/cam_view.h"
 
 namespace pltest {
+namespace player_family_launcher_test {
 namespace {
 
 // The launcher's aim-in lasts to frame 32.
@@ -72,4 +73,5 @@ TEST_F(LauncherTest, TheSideStepsAndTheKnifeFromTheLowerStep) {
 }
 
 }  // namespace
+}  // namespace player_family_launcher_test
 }  // namespace pltest

@@ -9,6 +9,7 @@
 #include "prog/player/damage/pl_damage.h"
 
 namespace pltest {
+namespace player_family_rapid_test {
 namespace {
 
 using RapidTest = WeaponTest;
@@ -114,4 +115,5 @@ TEST_F(RapidTest, Kind2WithWeapon12NeverReloadsFromTheButton) {
 }
 
 }  // namespace
+}  // namespace player_family_rapid_test
 }  // namespace pltest

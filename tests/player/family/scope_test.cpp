@@ -10,6 +10,7 @@
 #include "prog/world/camera/cam_view.h"
 
 namespace pltest {
+namespace player_family_scope_test {
 namespace {
 
 using ScopeTest = CameraWeaponTest;
@@ -86,4 +87,5 @@ TEST_F(ScopeTest, AReleaseMidIntervalLowersOnlyAfterMoreThan10Frames) {
 }
 
 }  // namespace
+}  // namespace player_family_scope_test
 }  // namespace pltest

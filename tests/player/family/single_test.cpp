@@ -7,6 +7,7 @@
 #include "player/weapon_fixture.h"
 
 namespace pltest {
+namespace player_family_single_test {
 namespace {
 
 using SingleTest = WeaponTest;
@@ -89,4 +90,5 @@ TEST_F(SingleTest, Weapon2sAimingMarkAndTheReleases) {
 }
 
 }  // namespace
+}  // namespace player_family_single_test
 }  // namespace pltest

@@ -8,6 +8,7 @@
 #include "player/weapon_fixture.h"
 
 namespace pltest {
+namespace player_family_spread_test {
 namespace {
 
 using SpreadTest = WeaponTest;
@@ -88,4 +89,5 @@ TEST_F(SpreadTest, TheAimInTurnNeverTurnsMoreThanIsPending) {
 }
 
 }  // namespace
+}  // namespace player_family_spread_test
 }  // namespace pltest

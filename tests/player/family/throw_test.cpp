@@ -8,6 +8,7 @@
 #include "prog/object/pool/obj_pool.h"
 
 namespace pltest {
+namespace player_family_throw_test {
 namespace {
 
 class ThrowTest : public WeaponTest {
@@ -77,4 +78,5 @@ TEST_F(ThrowTest, APoolWithNoFreeSlotUsesNoItem) {
 }
 
 }  // namespace
+}  // namespace player_family_throw_test
 }  // namespace pltest

@@ -28,6 +28,7 @@
 #include "world/hud/fake_layout.h"
 
 namespace pltest {
+namespace player_game_player_game_test {
 namespace {
 
 using scenario_test::Block;
@@ -304,4 +305,5 @@ TEST_F(PlayerGame, ARoomsPlacementSpawnsTheArmedAllyAsThePartnerAndTheLoopMovesI
 }
 
 }  // namespace
+}  // namespace player_game_player_game_test
 }  // namespace pltest

@@ -18,6 +18,7 @@
 #include "prog/world/flags/game_flags.h"
 
 namespace pltest {
+namespace player_iface_pl_iface_test {
 namespace {
 
 using IfaceTest = PlayerTest;
@@ -414,4 +415,5 @@ TEST_F(IfaceTest, APoolTicketNamesOnlyTheUnitItWasTakenFor) {
 }
 
 }  // namespace
+}  // namespace player_iface_pl_iface_test
 }  // namespace pltest

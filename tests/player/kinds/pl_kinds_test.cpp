@@ -13,6 +13,7 @@
 #include "prog/runtime/reader/dvdreq.h"
 
 namespace pltest {
+namespace player_kinds_pl_kinds_test {
 namespace {
 
 using KindsTest = PlayerTest;
@@ -201,4 +202,5 @@ TEST_F(KindsTest, TheModulesStoreTheirCreatorsAndANullSlotBuildsNothing) {
 }
 
 }  // namespace
+}  // namespace player_kinds_pl_kinds_test
 }  // namespace pltest

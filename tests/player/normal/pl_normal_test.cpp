@@ -9,6 +9,7 @@
 #include "prog/player/base/pl_motion.h"
 
 namespace pltest {
+namespace player_normal_pl_normal_test {
 namespace {
 
 constexpr uint64_t kBack = PL_PAD_BACK, kPress = PL_PAD_QUICK_TURN_PRESS, kForward = PL_PAD_FORWARD;
@@ -345,4 +346,5 @@ TEST_F(NormalTest, AnAbsentSlotSkipsItsMotionWithOneLine) {
 }
 
 }  // namespace
+}  // namespace player_normal_pl_normal_test
 }  // namespace pltest

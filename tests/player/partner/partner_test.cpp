@@ -15,6 +15,7 @@
 #include "prog/runtime/reader/alert_event.h"
 
 namespace pltest {
+namespace player_partner_partner_test {
 namespace {
 
 class PartnerBaseTest : public CompanionTest {
@@ -559,4 +560,5 @@ TEST_F(PartnerBaseTest, ThePlayersDeathSendsHerDownFromTheFreeSubStatesOnly) {
 }
 
 }  // namespace
+}  // namespace player_partner_partner_test
 }  // namespace pltest

@@ -14,6 +14,7 @@
 #include "prog/player/iface/pl_ports.h"
 
 namespace pltest {
+namespace player_partner_partner_variants_test {
 namespace {
 
 class PartnerVariantTest : public CompanionTest {
@@ -122,12 +123,6 @@ TEST_F(PartnerVariantTest, TheThirdVariantStartsWith1200HitPoints) {
   EXPECT_EQ(c->hp, 1200);
 }
 
-}  // namespace
-}  // namespace pltest
-
-namespace pltest {
-namespace {
-
 // Every partner call of the interface with each class in the partner pointer: the three partner
 // variants, the armed ally and player kind 2's companion (id 2 in that kind's table).
 TEST_F(PartnerVariantTest, EveryPartnerCallWithEachClassPresent) {
@@ -184,4 +179,5 @@ TEST_F(PartnerVariantTest, EveryPartnerCallWithEachClassPresent) {
 }
 
 }  // namespace
+}  // namespace player_partner_partner_variants_test
 }  // namespace pltest

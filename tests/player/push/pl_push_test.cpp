@@ -7,6 +7,7 @@
 #include "player/player_fixture.h"
 
 namespace pltest {
+namespace player_push_pl_push_test {
 namespace {
 
 using PushTest = PlayerTest;
@@ -91,4 +92,5 @@ TEST_F(PushTest, AToppledOrFixedPropIsNotOffered) {
 }
 
 }  // namespace
+}  // namespace player_push_pl_push_test
 }  // namespace pltest

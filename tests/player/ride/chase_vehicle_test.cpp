@@ -14,6 +14,7 @@
 #include "world/world_fixtures.h"
 
 namespace pltest {
+namespace player_ride_chase_vehicle_test {
 namespace {
 
 class ChaseVehicleTest : public CompanionTest {
@@ -228,4 +229,5 @@ TEST_F(ChaseVehicleTest, TheLeanBlendOfAMotionOfNoFramesStaysAtFrame0) {
 }
 
 }  // namespace
+}  // namespace player_ride_chase_vehicle_test
 }  // namespace pltest

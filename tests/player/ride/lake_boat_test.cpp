@@ -12,6 +12,7 @@
 #include "prog/world/view/camera_view.h"
 
 namespace pltest {
+namespace player_ride_lake_boat_test {
 namespace {
 
 constexpr float kPi = 3.14159265f;
@@ -315,4 +316,5 @@ TEST_F(LakeBoatTest, TheRidersTables) {
 }
 
 }  // namespace
+}  // namespace player_ride_lake_boat_test
 }  // namespace pltest

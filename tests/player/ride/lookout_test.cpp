@@ -10,6 +10,7 @@
 #include "prog/world/maths/game_math.h"
 
 namespace pltest {
+namespace player_ride_lookout_test {
 namespace {
 
 constexpr float kPi = 3.14159265f;
@@ -74,4 +75,5 @@ TEST_F(LookoutTest, ItTurnsTowardAFarPlayerAndStopsWhenHeIsNear) {
 }
 
 }  // namespace
+}  // namespace player_ride_lookout_test
 }  // namespace pltest

@@ -13,6 +13,7 @@
 #include "prog/player/weapon/pl_lock_on.h"
 
 namespace pltest {
+namespace player_weapon_pl_aim_test {
 namespace {
 
 class AimTest : public WeaponTest {
@@ -184,4 +185,5 @@ TEST_F(AimTest, ATargetGoneFromItsSlotIsNoTargetForTheNextInIt) {
 }
 
 }  // namespace
+}  // namespace player_weapon_pl_aim_test
 }  // namespace pltest

@@ -11,6 +11,7 @@
 #include "prog/player/family/single.h"
 
 namespace pltest {
+namespace player_weapon_pl_weapon_test {
 namespace {
 
 using HolderTest = WeaponTest;
@@ -77,4 +78,5 @@ TEST_F(HolderTest, TheGripClasses) {
 }
 
 }  // namespace
+}  // namespace player_weapon_pl_weapon_test
 }  // namespace pltest

@@ -10,6 +10,7 @@
 #include "prog/runtime/states/rank.h"
 
 namespace pltest {
+namespace player_weapon_wep_shoot_test {
 namespace {
 
 class ShootTest : public WeaponTest {
@@ -193,4 +194,5 @@ TEST_F(ShootTest, TheMissesRankEventsAndTheStatistics) {
 }
 
 }  // namespace
+}  // namespace player_weapon_wep_shoot_test
 }  // namespace pltest

@@ -11,6 +11,8 @@
 #include "prog/render/mode/render_mode.h"
 #include "prog/runtime/memory/work.h"
 
+namespace render_frame_render_frame_test {
+
 namespace {
 
 class RenderFrame : public ::testing::Test {
@@ -79,3 +81,5 @@ TEST_F(RenderTextures, AnArgbFileLoadsAsPictureZeroOfItsTextureIdAndThePageCache
 }
 
 }  // namespace
+
+}  // namespace render_frame_render_frame_test

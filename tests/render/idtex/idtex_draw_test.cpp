@@ -19,6 +19,8 @@
 #include "prog/runtime/memory/main_mem.h"
 #include "render/idtex/tex_pack_builder.h"
 
+namespace render_idtex_idtex_draw_test {
+
 namespace {
 
 constexpr int kWidth = 64, kHeight = 48;
@@ -118,3 +120,5 @@ TEST(IdTexDraw, TheConvertedPictureMatchesItsGoldenImage) {
 }
 
 }  // namespace
+
+}  // namespace render_idtex_idtex_draw_test

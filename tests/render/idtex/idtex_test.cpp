@@ -15,6 +15,8 @@
 #include "prog/game/states/game.h"
 #include "render/idtex/tex_pack_builder.h"
 
+namespace render_idtex_idtex_test {
+
 namespace {
 
 using namespace host::d3d;
@@ -293,3 +295,5 @@ TEST_F(IdTexTable, KeyIconsReplaceOnlyPicturesBoundToKeys) {
 }
 
 }  // namespace
+
+}  // namespace render_idtex_idtex_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace render_mode_render_mode_test {
+
 namespace {
 
 class RenderModes : public ::testing::Test {
@@ -59,3 +61,5 @@ TEST_F(RenderModes, ModesThreeAndFiveAndFourAndSixShareTheirBlocks) {
 }
 
 }  // namespace
+
+}  // namespace render_mode_render_mode_test

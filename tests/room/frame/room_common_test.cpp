@@ -17,6 +17,8 @@
 #include "room/st3/st3_fixture.h"
 #include "world/world_fixtures.h"
 
+namespace room_frame_room_common_test {
+
 namespace {
 
 using room_test::Bytes;
@@ -268,3 +270,5 @@ TEST_F(RoomCommon, TheFightMusicPlaysWhileItsEnemiesLiveAndRestsNinetyFrames) {
 }
 
 }  // namespace
+
+}  // namespace room_frame_room_common_test

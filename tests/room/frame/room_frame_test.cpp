@@ -12,6 +12,8 @@
 #include "prog/world/objects/model_object.h"
 #include "room/room_fixture.h"
 
+namespace room_frame_room_frame_test {
+
 namespace {
 
 using room_test::Bytes;
@@ -147,3 +149,5 @@ TEST_F(RoomFrame, TheLeftRoomsEndlessTaskIsKilledAndTheNextRoomSeesOnlyItsOwn) {
 }
 
 }  // namespace
+
+}  // namespace room_frame_room_frame_test

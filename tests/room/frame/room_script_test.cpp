@@ -13,6 +13,8 @@
 #include "prog/room/frame/room_script.h"
 #include "room/room_fixture.h"
 
+namespace room_frame_room_script_test {
+
 namespace {
 
 using room_test::RoomTest;
@@ -166,3 +168,5 @@ TEST_F(RoomScript, AFaultNamesTheRoomAndTheStep) {
 }
 
 }  // namespace
+
+}  // namespace room_frame_room_script_test

@@ -8,6 +8,8 @@
 #include "prog/scenario/event/evt_task.h"
 #include "room/room_fixture.h"
 
+namespace room_frame_room_services_test {
+
 namespace {
 
 using room_test::RoomTest;
@@ -88,3 +90,5 @@ TEST_F(RoomServices, TheLeaveCallbackRunsOnceAtTheLeaveAndEveryRoomSetUpClearsIt
 }
 
 }  // namespace
+
+}  // namespace room_frame_room_services_test

@@ -17,6 +17,8 @@
 #include "room/room_game_suite.h"
 #include "room/st0/stage0_game_files.h"
 
+namespace room_st0_stage0_game_test {
+
 namespace {
 
 using room_test::GameRoomFile;
@@ -113,3 +115,5 @@ TEST_F(Stage0Game, EachSurfaceRoomSetsUpItsSurfacesAtEveryEntry) {
 }
 
 }  // namespace
+
+}  // namespace room_st0_stage0_game_test

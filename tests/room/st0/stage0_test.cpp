@@ -21,6 +21,8 @@
 #include "room/room_files.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st0_stage0_test {
+
 namespace {
 
 using room_test::St2Test;
@@ -189,3 +191,5 @@ TEST_F(Stage0, R004WithSelectHeldTakesItsSurfaceAndTunesTheBytesByTheSecondStick
 }
 
 }  // namespace
+
+}  // namespace room_st0_stage0_test

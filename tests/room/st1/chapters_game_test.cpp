@@ -31,6 +31,8 @@
 #include "room/room_game_suite.h"
 #include "room/st1/chapters_game_files.h"
 
+namespace room_st1_chapters_game_test {
+
 namespace {
 
 using room_test::AreaAt;
@@ -361,3 +363,5 @@ TEST_F(Stage1Chapters, Room10bsPromptPressedOnThePadEndsTheChapter) {
 }
 
 }  // namespace
+
+}  // namespace room_st1_chapters_game_test

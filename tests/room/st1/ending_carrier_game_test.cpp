@@ -20,6 +20,8 @@
 #include "room/st1/r11d_files.h"
 #include "room/st1/ending_carrier_game_files.h"
 
+namespace room_st1_ending_carrier_game_test {
+
 namespace {
 
 using room_test::AreaAt;
@@ -108,3 +110,5 @@ TEST_F(Stage1Carrier, Room11dSweepsWakesItsWavePlaysTheCarrierAndAmbushes) {
 }
 
 }  // namespace
+
+}  // namespace room_st1_ending_carrier_game_test

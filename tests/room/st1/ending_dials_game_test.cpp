@@ -22,6 +22,8 @@
 #include "room/room_game_suite.h"
 #include "room/st1/ending_dials_game_files.h"
 
+namespace room_st1_ending_dials_game_test {
+
 namespace {
 
 using room_test::AreaAt;
@@ -206,3 +208,5 @@ TEST_F(Stage1Dials, Room11bPlaysItsEntryAndAmbushOnce) {
 }
 
 }  // namespace
+
+}  // namespace room_st1_ending_dials_game_test

@@ -27,6 +27,8 @@
 #include "room/st1/ending_carrier_game_files.h"
 #include "room/st1/ending_game_files.h"
 
+namespace room_st1_ending_game_test {
+
 namespace {
 
 using room_test::AreaAt;
@@ -263,3 +265,5 @@ TEST_F(Stage1Ending, Room11eDropsOneTrapAlone) {
 }
 
 }  // namespace
+
+}  // namespace room_st1_ending_game_test

@@ -19,6 +19,8 @@
 #include "room/room_game_suite.h"
 #include "room/st1/ending_small_game_files.h"
 
+namespace room_st1_ending_small_game_test {
+
 namespace {
 
 using room_test::AreaAt;
@@ -163,3 +165,5 @@ TEST_F(Stage1SmallRooms, Room113EndsItsFlareInArea130) {
 }
 
 }  // namespace
+
+}  // namespace room_st1_ending_small_game_test

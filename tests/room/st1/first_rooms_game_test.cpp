@@ -10,6 +10,8 @@
 #include "room/room_fixture.h"
 #include "scenario/harness/room_game.h"
 
+namespace room_st1_first_rooms_game_test {
+
 namespace {
 
 class FirstRooms : public RoomGame {
@@ -57,3 +59,5 @@ TEST_F(FirstRooms, ANewGamePlaysRoom120ThenRoom100AndTheSlotsDoNotLeak) {
 }
 
 }  // namespace
+
+}  // namespace room_st1_first_rooms_game_test

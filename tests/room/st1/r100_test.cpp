@@ -14,6 +14,8 @@
 #include "prog/room/st1/st1_rooms.h"
 #include "room/room_fixture.h"
 
+namespace room_st1_r100_test {
+
 namespace {
 
 using room_test::RoomTest;
@@ -281,3 +283,5 @@ TEST_F(R100Objects, WithoutTheDoorOrAPanelTheirTasksEndAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace room_st1_r100_test

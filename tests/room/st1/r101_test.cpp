@@ -10,6 +10,8 @@
 #include "prog/room/st1/st1_rooms.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st1_r101_test {
+
 namespace {
 
 using room_test::Flag;
@@ -186,3 +188,5 @@ TEST_F(R101, MissingObjectsAreFaultLinesAndTheFlagsStay) {
 }
 
 }  // namespace
+
+}  // namespace room_st1_r101_test

@@ -8,6 +8,8 @@
 #include "prog/world/model/model_data.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st1_r102_test {
+
 namespace {
 
 using room_test::Flag;
@@ -93,3 +95,5 @@ TEST_F(R102, ADestroyedEtcObjectDarkensItsSetObjectsFromTheFirstFrame) {
 }
 
 }  // namespace
+
+}  // namespace room_st1_r102_test

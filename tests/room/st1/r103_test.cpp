@@ -11,6 +11,8 @@
 #include "prog/scenario/setobj/set_object.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st1_r103_test {
+
 namespace {
 
 using room_test::Flag;
@@ -118,3 +120,5 @@ TEST_F(R103, WithoutTheCoreTargetModelTheMechanismWaitsWithoutATarget) {
 }
 
 }  // namespace
+
+}  // namespace room_st1_r103_test

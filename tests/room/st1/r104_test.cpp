@@ -11,6 +11,8 @@
 #include "prog/scenario/event/evt_system.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st1_r104_test {
+
 namespace {
 
 using room_test::Flag;
@@ -142,3 +144,5 @@ TEST_F(R104, ThePromptSceneIsFastForwardedToCut30OnceItsPromptPartWasReached) {
 }
 
 }  // namespace
+
+}  // namespace room_st1_r104_test

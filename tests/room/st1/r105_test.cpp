@@ -13,6 +13,8 @@
 #include "prog/scenario/setobj/set_object.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st1_r105_test {
+
 namespace {
 
 using room_test::Flag;
@@ -130,3 +132,5 @@ TEST_F(R105, AfterTheShotThePlatformStandsUpWithArea12Armed) {
 }
 
 }  // namespace
+
+}  // namespace room_st1_r105_test

@@ -7,6 +7,8 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st1_r106_test {
+
 namespace {
 
 using room_test::Flag;
@@ -75,3 +77,5 @@ TEST_F(R106, TheClosedChapterArmsNoMachineChapterEventNorMusic) {
 }
 
 }  // namespace
+
+}  // namespace room_st1_r106_test

@@ -8,6 +8,8 @@
 #include "prog/scenario/setobj/set_object.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st1_r108_test {
+
 namespace {
 
 using room_test::St2Test;
@@ -87,3 +89,5 @@ TEST_F(R108, LeavingTheDialResetsItAndTheNextAttemptStartsDark) {
 }
 
 }  // namespace
+
+}  // namespace room_st1_r108_test

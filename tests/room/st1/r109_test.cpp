@@ -13,6 +13,8 @@
 #include "room/room_files.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st1_r109_test {
+
 namespace {
 
 using room_test::St2Test;
@@ -87,3 +89,5 @@ TEST_F(R109, AnAbsentMeshBlockSkipsItsTrioAndTheRestStands) {
 }
 
 }  // namespace
+
+}  // namespace room_st1_r109_test

@@ -17,6 +17,8 @@
 #include "room/room_files.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st1_r10a_test {
+
 namespace {
 
 using room_test::Flag;
@@ -165,3 +167,5 @@ TEST_F(R10a, AreasFourAndFiveStartOneMusicScriptThatFollowsTheFight) {
 }
 
 }  // namespace
+
+}  // namespace room_st1_r10a_test

@@ -12,6 +12,8 @@
 #include "room/room_files.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st1_r10b_test {
+
 namespace {
 
 using room_test::Flag;
@@ -113,3 +115,5 @@ TEST_F(R10b, R10bs20IsFastForwardedOnceSkippedAndPromptsAtCut9) {
 }
 
 }  // namespace
+
+}  // namespace room_st1_r10b_test

@@ -19,6 +19,8 @@
 #include "room/room_files.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st1_r10c_test {
+
 namespace {
 
 using room_test::Flag;
@@ -227,3 +229,5 @@ TEST_F(R10c, WithoutItsLiftTheWayBetweenTheFloorsGivesEverythingBack) {
 }
 
 }  // namespace
+
+}  // namespace room_st1_r10c_test

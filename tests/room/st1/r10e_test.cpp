@@ -10,6 +10,8 @@
 #include "prog/scenario/area/area.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st1_r10e_test {
+
 namespace {
 
 using room_test::Flag;
@@ -81,3 +83,5 @@ TEST_F(R10e, TheCharacterFollowsTheEntryModeAndThePreviousRoom) {
 }
 
 }  // namespace
+
+}  // namespace room_st1_r10e_test

@@ -13,6 +13,8 @@
 #include "room/room_files.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st1_r10f_test {
+
 namespace {
 
 using room_test::Flag;
@@ -123,3 +125,5 @@ TEST_F(R10f, WithoutItsBlocksTheRideSkipsTheCarsAndThePairedObjectAndStillEnds) 
 }
 
 }  // namespace
+
+}  // namespace room_st1_r10f_test

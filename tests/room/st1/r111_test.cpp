@@ -14,6 +14,8 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st1_r111_test {
+
 namespace {
 
 using room_test::Flag;
@@ -143,3 +145,5 @@ TEST_F(R111, TheStormRoomsFlashEveryCountdownExactly) {
 }
 
 }  // namespace
+
+}  // namespace room_st1_r111_test

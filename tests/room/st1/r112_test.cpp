@@ -11,6 +11,8 @@
 #include "prog/world/model/model_data.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st1_r112_test {
+
 namespace {
 
 using room_test::St2Test;
@@ -63,3 +65,5 @@ TEST_F(R112, ItLightensOnlyUnderTheStormFlag) {
 }
 
 }  // namespace
+
+}  // namespace room_st1_r112_test

@@ -17,6 +17,8 @@
 #include "prog/world/prompt/action_prompt.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st1_r113_test {
+
 namespace {
 
 using room_test::Flag;
@@ -146,3 +148,5 @@ TEST_F(R113, ASkippedPassageCutsItsMusicAndAFinishedOneLetsItPlayOn) {
 }
 
 }  // namespace
+
+}  // namespace room_st1_r113_test

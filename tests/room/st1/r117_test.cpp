@@ -12,6 +12,8 @@
 #include "room/room_files_dials.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st1_r117_test {
+
 namespace {
 
 using room_test::Flag;
@@ -158,3 +160,5 @@ TEST_F(R117, TheFirstVisitArmsTheEntryAndTheHandleAndAnAbsentHandleBlockIsAFault
 }
 
 }  // namespace
+
+}  // namespace room_st1_r117_test

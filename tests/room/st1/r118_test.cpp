@@ -11,6 +11,8 @@
 #include "room/room_files.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st1_r118_test {
+
 namespace {
 
 using room_test::Flag;
@@ -110,3 +112,5 @@ TEST_F(R118, AMissingEffectBlockIsAFault) {
 }
 
 }  // namespace
+
+}  // namespace room_st1_r118_test

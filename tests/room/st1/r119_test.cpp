@@ -20,6 +20,8 @@
 #include "room/room_files_dials.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st1_r119_test {
+
 namespace {
 
 using room_test::Flag;
@@ -210,3 +212,5 @@ TEST_F(R119, TheSecondEnemyWaitsWhileThrownObjectsOrAShotFly) {
 }
 
 }  // namespace
+
+}  // namespace room_st1_r119_test

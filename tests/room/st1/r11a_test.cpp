@@ -7,6 +7,8 @@
 #include "prog/room/st1/st1_rooms.h"
 #include "room/room_fixture.h"
 
+namespace room_st1_r11a_test {
+
 namespace {
 
 using room_test::RoomTest;
@@ -75,3 +77,5 @@ TEST_F(R11a, NineLiveEnemiesHoldBothWavesBackAndEightDoNot) {
 }
 
 }  // namespace
+
+}  // namespace room_st1_r11a_test

@@ -11,6 +11,8 @@
 #include "room/room_files_dials.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st1_r11b_test {
+
 namespace {
 
 using room_test::Flag;
@@ -111,3 +113,5 @@ TEST_F(R11b, Reinforcement63FollowsOnly62AndOnlyWithFewerThanTwoOfType22) {
 }
 
 }  // namespace
+
+}  // namespace room_st1_r11b_test

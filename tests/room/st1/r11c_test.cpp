@@ -11,6 +11,8 @@
 #include "prog/scenario/seam/sce_object_port.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st1_r11c_test {
+
 namespace {
 
 using room_test::Flag;
@@ -264,3 +266,5 @@ TEST_F(R11c, TheLeverRaisesTheAnsweredGateAndLowersTheOther) {
 }
 
 }  // namespace
+
+}  // namespace room_st1_r11c_test

@@ -17,6 +17,8 @@
 #include "room/st1/r11d_files.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st1_r11d_test {
+
 namespace {
 
 using room_test::Flag;
@@ -211,3 +213,5 @@ TEST_F(R11d, MissingBlocksSkipTheirStepsWithALine) {
 }
 
 }  // namespace
+
+}  // namespace room_st1_r11d_test

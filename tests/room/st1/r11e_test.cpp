@@ -21,6 +21,8 @@
 #include "room/room_files_dials.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st1_r11e_test {
+
 namespace {
 
 using room_test::Flag;
@@ -172,3 +174,5 @@ TEST_F(R11e, MissingCollisionBlocksAreFaultsAndTheWallsStillBreak) {
 }
 
 }  // namespace
+
+}  // namespace room_st1_r11e_test

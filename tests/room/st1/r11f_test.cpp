@@ -14,6 +14,8 @@
 #include "prog/scenario/event/evt_task.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st1_r11f_test {
+
 namespace {
 
 using room_test::Flag;
@@ -137,3 +139,5 @@ TEST_F(R11f, ThePickupSceneHandsOverArea128sItem) {
 }
 
 }  // namespace
+
+}  // namespace room_st1_r11f_test

@@ -11,6 +11,8 @@
 #include "room/room_fixture.h"
 #include "scenario/harness/room_game.h"
 
+namespace room_st1_r120_scene_game_test {
+
 namespace {
 
 constexpr char kScene[] = "event/evd/r120s99.evd";
@@ -50,3 +52,5 @@ TEST_F(SceneInTheGameLoop, TheRoomsLightsAreBackTheFrameAfterTheSceneEnds) {
 }
 
 }  // namespace
+
+}  // namespace room_st1_r120_scene_game_test

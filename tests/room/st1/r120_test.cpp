@@ -11,6 +11,8 @@
 #include "prog/menu/subscreen/sscrn.h"
 #include "room/room_fixture.h"
 
+namespace room_st1_r120_test {
+
 namespace {
 
 using room_test::RoomTest;
@@ -142,3 +144,5 @@ TEST_F(R120, TheSceneCallbacksFadeAtTheirCutsAndTheLastSetsSystemFlag21) {
 }
 
 }  // namespace
+
+}  // namespace room_st1_r120_test

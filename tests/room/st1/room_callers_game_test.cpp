@@ -24,6 +24,8 @@
 #include "room/room_fixture.h"
 #include "scenario/harness/room_game.h"
 
+namespace room_st1_room_callers_game_test {
+
 namespace {
 
 constexpr int kAllyEntry = 40;
@@ -142,3 +144,5 @@ TEST_F(RoomCallers, TheFirstRoomsBringInThePlacedArmedAllyAndMakeCommunicatorCal
 }
 
 }  // namespace
+
+}  // namespace room_st1_room_callers_game_test

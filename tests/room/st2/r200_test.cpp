@@ -12,6 +12,8 @@
 #include "prog/world/objects/model_object.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st2_r200_test {
+
 namespace {
 
 using room_test::St2Test;
@@ -350,3 +352,5 @@ TEST_F(R200, AbsentCollisionBlocksAndAMissingSetObjectAreFaultsThatStopNothing) 
 }
 
 }  // namespace
+
+}  // namespace room_st2_r200_test

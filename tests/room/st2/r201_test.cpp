@@ -19,6 +19,8 @@
 #include "prog/scenario/event/evt_system.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st2_r201_test {
+
 namespace {
 
 using room_test::St2Test;
@@ -389,3 +391,5 @@ TEST_F(R201, AnotherLanguageLeavesBothHangingAreasOff) {
 }
 
 }  // namespace
+
+}  // namespace room_st2_r201_test

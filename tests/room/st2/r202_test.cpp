@@ -19,6 +19,8 @@
 #include "prog/world/collision/hit_system.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st2_r202_test {
+
 namespace {
 
 using room_test::St2Test;
@@ -441,3 +443,5 @@ TEST_F(R202, BadDataIsALineNamingTheRoomAndTheStepAndNothingElseChanges) {
 }
 
 }  // namespace
+
+}  // namespace room_st2_r202_test

@@ -12,6 +12,8 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st2_r203_test {
+
 namespace {
 
 using room_test::St2Test;
@@ -227,3 +229,5 @@ TEST_F(R203, AWrongClassDoorIsALineAndLeavesTheLockAsTheVariantSays) {
 }
 
 }  // namespace
+
+}  // namespace room_st2_r203_test

@@ -18,6 +18,8 @@
 #include "prog/world/motion/mot_work.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st2_r204_test {
+
 namespace {
 
 using room_test::St2Test;
@@ -642,3 +644,5 @@ TEST_F(R204, BadDataIsALineNamingTheRoomAndTheStepAndTheRoomStillRuns) {
 }
 
 }  // namespace
+
+}  // namespace room_st2_r204_test

@@ -8,6 +8,8 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st2_r205_test {
+
 namespace {
 
 using room_test::Flag;
@@ -210,3 +212,5 @@ TEST_F(R205, AReentryRebindsByFlagsExceptEntry88) {
 }
 
 }  // namespace
+
+}  // namespace room_st2_r205_test

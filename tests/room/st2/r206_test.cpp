@@ -10,6 +10,8 @@
 #include "prog/runtime/reader/alert_event.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st2_r206_test {
+
 namespace {
 
 using room_test::Flag;
@@ -150,3 +152,5 @@ TEST_F(R206, AnEntryAfterTheSequenceSpawnsNoPartnerAndStartsNoScript) {
 }
 
 }  // namespace
+
+}  // namespace room_st2_r206_test

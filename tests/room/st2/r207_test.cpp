@@ -11,6 +11,8 @@
 #include "prog/runtime/memory/work.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st2_r207_test {
+
 namespace {
 
 using room_test::Flag;
@@ -198,3 +200,5 @@ TEST_P(R207Language, TheHintOnlyInLanguage0ButTheItemScreenOpensAnyway) {
 INSTANTIATE_TEST_SUITE_P(Languages, R207Language, testing::Values(uint8_t{0}, uint8_t{1}, uint8_t{7}));
 
 }  // namespace
+
+}  // namespace room_st2_r207_test

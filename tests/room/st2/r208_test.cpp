@@ -14,6 +14,8 @@
 #include "prog/world/collision/hit_system.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st2_r208_test {
+
 namespace {
 
 using room_test::Flag;
@@ -253,3 +255,5 @@ TEST_F(R208, AFortyFirstExtraUnitIsNotKept) {
 }
 
 }  // namespace
+
+}  // namespace room_st2_r208_test

@@ -16,6 +16,8 @@
 #include "prog/world/mover/mover.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st2_r209_test {
+
 namespace {
 
 using room_test::Flag;
@@ -549,3 +551,5 @@ TEST_F(R209, TheDoor1SceneWaitsAFrameEvenForAnOpenDoor) {
 }
 
 }  // namespace
+
+}  // namespace room_st2_r209_test

@@ -11,6 +11,8 @@
 #include "prog/world/prompt/action_prompt.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st2_r20a_test {
+
 namespace {
 
 using room_test::Flag;
@@ -221,3 +223,5 @@ TEST_F(R20a, ProgressFlag35SwapsArea0ForArea13) {
 }
 
 }  // namespace
+
+}  // namespace room_st2_r20a_test

@@ -12,6 +12,8 @@
 #include "prog/scenario/area/area_items.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st2_r20b_test {
+
 namespace {
 
 using room_test::Flag;
@@ -241,3 +243,5 @@ TEST_F(R20b, Area2PlaysTheSceneAndChapter7sEndOnce) {
 }
 
 }  // namespace
+
+}  // namespace room_st2_r20b_test

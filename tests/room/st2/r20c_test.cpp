@@ -7,6 +7,8 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st2_r20c_test {
+
 namespace {
 
 using room_test::Flag;
@@ -173,3 +175,5 @@ TEST_F(R20c, TheGateOpenForGoodShowsOpenAtEveryEntry) {
 }
 
 }  // namespace
+
+}  // namespace room_st2_r20c_test

@@ -14,6 +14,8 @@
 #include "prog/world/seam/world_scenario_port.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st2_r20d_test {
+
 namespace {
 
 using room_test::Flag;
@@ -241,3 +243,5 @@ TEST_F(R20d, Area16sSecondUseSwitchesToPlayerKind0) {
 }
 
 }  // namespace
+
+}  // namespace room_st2_r20d_test

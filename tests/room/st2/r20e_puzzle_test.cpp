@@ -9,6 +9,8 @@
 
 #include "prog/room/st2/r20e_puzzle.h"
 
+namespace room_st2_r20e_puzzle_test {
+
 namespace {
 
 R20eGrid Grid(const std::array<int, 9>& cells, int row, int col) {
@@ -96,3 +98,5 @@ TEST(R20ePuzzle, RandomPlayKeepsEachTileOnceAndOneEmptyCell) {
 }
 
 }  // namespace
+
+}  // namespace room_st2_r20e_puzzle_test

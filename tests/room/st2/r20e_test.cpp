@@ -16,6 +16,8 @@
 #include "prog/world/camera/cam_controller.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st2_r20e_test {
+
 namespace {
 
 using room_test::Flag;
@@ -285,3 +287,5 @@ TEST_F(R20e, ACancelKeepsTheLayoutOnlyWhileTheRoomStays) {
 }
 
 }  // namespace
+
+}  // namespace room_st2_r20e_test

@@ -11,6 +11,8 @@
 #include "prog/world/collision/hit_system.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st2_r20f_test {
+
 namespace {
 
 using room_test::Flag;
@@ -189,3 +191,5 @@ TEST_F(R20f, WithoutListThreeOrWithThePartnerNoEnemyScriptRuns) {
 }
 
 }  // namespace
+
+}  // namespace room_st2_r20f_test

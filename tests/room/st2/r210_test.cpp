@@ -9,6 +9,8 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st2_r210_test {
+
 namespace {
 
 using room_test::St2Test;
@@ -204,3 +206,5 @@ TEST_F(R210, TheEntryFromRoom222BringsThePartnerAndTheFarStop) {
 }
 
 }  // namespace
+
+}  // namespace room_st2_r210_test

@@ -9,6 +9,8 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st2_r211_test {
+
 namespace {
 
 using room_test::Flag;
@@ -158,3 +160,5 @@ TEST_F(R211, Area0AndTheSocketsAnswerAndTheCabinetsOpenOnce) {
 }
 
 }  // namespace
+
+}  // namespace room_st2_r211_test

@@ -15,6 +15,8 @@
 #include "room/st2/r212_files.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st2_r212_test {
+
 namespace {
 
 using room_test::Flag;
@@ -264,3 +266,5 @@ TEST_P(R212Roller, TheRollerCrushesBelow1700AndCostume2SparesThePartner) {
 }
 
 }  // namespace
+
+}  // namespace room_st2_r212_test

@@ -11,6 +11,8 @@
 #include "prog/scenario/setobj/set_object.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st2_r213_test {
+
 namespace {
 
 using room_test::Flag;
@@ -175,3 +177,5 @@ TEST_F(R213, MissingBlocksAreOneLineEachAndTheGateStillStands) {
 }
 
 }  // namespace
+
+}  // namespace room_st2_r213_test

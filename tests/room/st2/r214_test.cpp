@@ -24,6 +24,8 @@
 #include "room/room_files.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st2_r214_test {
+
 namespace {
 
 using room_test::Flag;
@@ -358,3 +360,5 @@ TEST_F(R214, BadDataNamesTheFileAndSkipsTheStep) {
 }
 
 }  // namespace
+
+}  // namespace room_st2_r214_test

@@ -10,6 +10,8 @@
 #include "prog/world/prompt/action_prompt.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st2_r215_test {
+
 namespace {
 
 using room_test::Flag;
@@ -152,3 +154,5 @@ TEST_F(R215, TheSuccessSceneFadesToBlackAtCut18Frame90) {
 }
 
 }  // namespace
+
+}  // namespace room_st2_r215_test

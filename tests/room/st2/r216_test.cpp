@@ -11,6 +11,8 @@
 #include "prog/scenario/area/area_items.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st2_r216_test {
+
 namespace {
 
 using room_test::Flag;
@@ -215,3 +217,5 @@ TEST_F(R216, ASkippedOpeningAndTheWonRoom) {
 }
 
 }  // namespace
+
+}  // namespace room_st2_r216_test

@@ -14,6 +14,8 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st2_r217_test {
+
 namespace {
 
 using room_test::Flag;
@@ -208,3 +210,5 @@ TEST_F(R217, Patrol0CyclesItsPointsFromPoint1AfterTheFirstRound) {
 }
 
 }  // namespace
+
+}  // namespace room_st2_r217_test

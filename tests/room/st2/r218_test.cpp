@@ -10,6 +10,8 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st2_r218_test {
+
 namespace {
 
 using room_test::Flag;
@@ -187,3 +189,5 @@ TEST_F(R218, ReinforcementsWaitForKillBitsAndArea4) {
 }
 
 }  // namespace
+
+}  // namespace room_st2_r218_test

@@ -7,6 +7,8 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st2_r219_test {
+
 namespace {
 
 using room_test::Flag;
@@ -125,3 +127,5 @@ TEST_F(R219, TheDoorFallsOnceAndStaysInItsPose) {
 }
 
 }  // namespace
+
+}  // namespace room_st2_r219_test

@@ -9,6 +9,8 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st2_r21a_test {
+
 namespace {
 
 using room_test::Flag;
@@ -171,3 +173,5 @@ TEST_F(R21a, AReplacementComes450FramesAfterEntry100IsDown) {
 }
 
 }  // namespace
+
+}  // namespace room_st2_r21a_test

@@ -7,6 +7,8 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st2_r21b_test {
+
 namespace {
 
 using room_test::Flag;
@@ -104,3 +106,5 @@ TEST_F(R21b, AfterTheItemBothDoorsStayGoneAndNoWaveStarts) {
 }
 
 }  // namespace
+
+}  // namespace room_st2_r21b_test

@@ -13,6 +13,8 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st2_r21d_test {
+
 namespace {
 
 using room_test::Flag;
@@ -200,3 +202,5 @@ TEST_F(R21d, TheElevatorsPickupRunsInTheWorldPauseWithAStaticVolume) {
 }
 
 }  // namespace
+
+}  // namespace room_st2_r21d_test

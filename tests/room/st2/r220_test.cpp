@@ -9,6 +9,8 @@
 #include "room/st2/r22x_l_files.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st2_r220_test {
+
 namespace {
 
 using room_test::St2Test;
@@ -140,3 +142,5 @@ TEST_F(R220, WithoutTheCarTheDepartureEndsAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace room_st2_r220_test

@@ -14,6 +14,8 @@
 #include "room/st2/r22x_l_files.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st2_r221_test {
+
 namespace {
 
 using room_test::Flag;
@@ -265,3 +267,5 @@ TEST_F(R221, TheNoticeIsOnlyInLanguage0) {
 }
 
 }  // namespace
+
+}  // namespace room_st2_r221_test

@@ -17,6 +17,8 @@
 #include "room/st2/r22x_m_files.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st2_r222_test {
+
 namespace {
 
 using room_test::Flag;
@@ -207,3 +209,5 @@ TEST_F(R222, TheAlarmEffectFollowsStatusFlag37) {
 }
 
 }  // namespace
+
+}  // namespace room_st2_r222_test

@@ -16,6 +16,8 @@
 #include "room/st2/r22x_m_files.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st2_r223_test {
+
 namespace {
 
 using room_test::Flag;
@@ -234,3 +236,5 @@ TEST_F(R223Without91, TheSecondStageEndsWithoutSetObject91) {
 }
 
 }  // namespace
+
+}  // namespace room_st2_r223_test

@@ -17,6 +17,8 @@
 #include "room/st2/r22x_n_files.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st2_r224_test {
+
 namespace {
 
 using room_test::Flag;
@@ -259,3 +261,5 @@ TEST_F(R224, MissingBlocksAreSaidAndSkipped) {
 }
 
 }  // namespace
+
+}  // namespace room_st2_r224_test

@@ -21,6 +21,8 @@
 #include "room/st2/r22x_n_files.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st2_r225_test {
+
 namespace {
 
 using room_test::Flag;
@@ -300,3 +302,5 @@ TEST_F(R225, MissingBlocksAreSaidAndTheCrankStillWorks) {
 }
 
 }  // namespace
+
+}  // namespace room_st2_r225_test

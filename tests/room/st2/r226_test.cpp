@@ -15,6 +15,8 @@
 #include "room/st2/r22x_o_files.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st2_r226_test {
+
 namespace {
 
 using room_test::Flag;
@@ -403,3 +405,5 @@ TEST_F(R226, WithoutTheCartsBlocksTheRideIsSkipped) {
 }
 
 }  // namespace
+
+}  // namespace room_st2_r226_test

@@ -21,6 +21,8 @@
 #include "room/st2/r22x_p_files.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st2_r227_test {
+
 namespace {
 
 using room_test::Flag;
@@ -386,3 +388,5 @@ TEST_F(R227, TheElevatorAmbushOnceThenItsRepeat) {
 }
 
 }  // namespace
+
+}  // namespace room_st2_r227_test

@@ -14,6 +14,8 @@
 #include "room/st2/r22x_p_files.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st2_r228_test {
+
 namespace {
 
 using room_test::Flag;
@@ -193,3 +195,5 @@ TEST_F(R228, AnAbsentMeshBlockIsOneFaultLine) {
 }
 
 }  // namespace
+
+}  // namespace room_st2_r228_test

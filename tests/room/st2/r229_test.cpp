@@ -11,6 +11,8 @@
 #include "room/st2/r22x_l_files.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st2_r229_test {
+
 namespace {
 
 using room_test::Flag;
@@ -96,3 +98,5 @@ TEST_F(R229, ASkipInTheMoviesFirstFrameFadesNoMusic) {
 }
 
 }  // namespace
+
+}  // namespace room_st2_r229_test

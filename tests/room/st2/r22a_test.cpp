@@ -9,6 +9,8 @@
 #include "room/st2/r22x_o_files.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st2_r22a_test {
+
 namespace {
 
 using room_test::Flag;
@@ -130,3 +132,5 @@ TEST_F(R22a, AfterAResumeThePlatformStartsLow) {
 }
 
 }  // namespace
+
+}  // namespace room_st2_r22a_test

@@ -11,6 +11,8 @@
 #include "prog/scenario/event/evt_system.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st2_r22b_test {
+
 namespace {
 
 using room_test::Flag;
@@ -86,3 +88,5 @@ TEST_F(R22b, TheSceneFadesByCutAndFrameOnlyInItsFramePhase) {
 }
 
 }  // namespace
+
+}  // namespace room_st2_r22b_test

@@ -8,6 +8,8 @@
 
 #include "prog/room/st2/r22c_courses.h"
 
+namespace room_st2_r22c_courses_test {
+
 namespace {
 
 R22cCourse Read(const std::vector<int32_t>& w) {
@@ -161,3 +163,5 @@ TEST(R22cCourses, ScoreTableByKindAndColumnWithKindsPastItsRowsAtZero) {
 }
 
 }  // namespace
+
+}  // namespace room_st2_r22c_courses_test

@@ -24,6 +24,8 @@
 #include "room/st2/r22c_files.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st2_r22c_test {
+
 namespace {
 
 using room_test::St2Test;
@@ -509,3 +511,5 @@ TEST_F(R22c, WithoutTheRangeDataOneLineNamesTheFileAndTheCourseStillRuns) {
 }
 
 }  // namespace
+
+}  // namespace room_st2_r22c_test

@@ -9,6 +9,8 @@
 #include "prog/runtime/memory/main_mem.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st2_rooms_work_test {
+
 namespace {
 
 using room_test::Flag;
@@ -53,3 +55,5 @@ TEST_F(Stage2WorkBlock, ARefusedWorkBlockIsOneLineAndTheRoomStaysIdle) {
 }
 
 }  // namespace
+
+}  // namespace room_st2_rooms_work_test

@@ -43,6 +43,8 @@
 #include "weapon/weapon_fixture.h"
 #include "room/st2/stage2_game_files.h"
 
+namespace room_st2_stage2_game_test {
+
 namespace {
 
 using room_test::AreaAt;
@@ -364,3 +366,5 @@ TEST_F(Stage2Rooms, Room204sSiegeMarchesItsUnitsAndTheDropSceneLowersSetObject57
 }
 
 }  // namespace
+
+}  // namespace room_st2_stage2_game_test

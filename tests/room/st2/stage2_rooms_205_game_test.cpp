@@ -28,6 +28,8 @@
 #include "room/st2/st2_game.h"
 #include "room/st2/stage2_rooms_205_game_files.h"
 
+namespace room_st2_stage2_rooms_205_game_test {
+
 namespace {
 
 using room_test::AreaAt;
@@ -302,3 +304,5 @@ TEST_F(Stage2Rooms205, Room209WithoutItsRunnerGoesStraightToTheCourtyardLayout) 
 }
 
 }  // namespace
+
+}  // namespace room_st2_stage2_rooms_205_game_test

@@ -22,6 +22,8 @@
 #include "weapon/weapon_fixture.h"
 #include "room/st2/stage2_rooms_20a_game_files.h"
 
+namespace room_st2_stage2_rooms_20a_game_test {
+
 namespace {
 
 using namespace room_test;
@@ -332,3 +334,5 @@ TEST_F(Stage2Rooms20a, Room211RaisesItsBarrierByTheSecondItem) {
 }
 
 }  // namespace
+
+}  // namespace room_st2_stage2_rooms_20a_game_test

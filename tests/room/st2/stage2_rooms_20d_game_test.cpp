@@ -29,6 +29,8 @@
 #include "room/st2/st2_game.h"
 #include "room/st2/stage2_rooms_20d_game_files.h"
 
+namespace room_st2_stage2_rooms_20d_game_test {
+
 namespace {
 
 using namespace room_test;
@@ -327,3 +329,5 @@ TEST_F(Stage2Rooms20d, Room209sStatueIsSolvedOnThePad) {
 }
 
 }  // namespace
+
+}  // namespace room_st2_stage2_rooms_20d_game_test

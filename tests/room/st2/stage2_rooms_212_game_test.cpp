@@ -22,6 +22,8 @@
 #include "room/st2/st2_game.h"
 #include "room/st2/stage2_rooms_212_game_files.h"
 
+namespace room_st2_stage2_rooms_212_game_test {
+
 namespace {
 
 using namespace room_test;
@@ -261,3 +263,5 @@ TEST_F(Stage2Rooms212, Room215TakesThePromptOnlyWhileItShows) {
 }
 
 }  // namespace
+
+}  // namespace room_st2_stage2_rooms_212_game_test

@@ -27,6 +27,8 @@
 #include "room/st2/st2_game.h"
 #include "room/st2/stage2_rooms_212b_game_files.h"
 
+namespace room_st2_stage2_rooms_212b_game_test {
+
 namespace {
 
 using room_test::AreaAt;
@@ -205,3 +207,5 @@ TEST_F(Stage2Rooms212b, Room212sReunionPlaysWithThePartnerAndSendsTheRoller) {
 }
 
 }  // namespace
+
+}  // namespace room_st2_stage2_rooms_212b_game_test

@@ -18,6 +18,8 @@
 #include "room/st2/st2_game.h"
 #include "room/st2/stage2_rooms_214_game_files.h"
 
+namespace room_st2_stage2_rooms_214_game_test {
+
 namespace {
 
 using room_test::AreaAt;
@@ -88,3 +90,5 @@ TEST_F(Stage2Rooms214, Room214ThroughEntrance2OpensTheDoubleDoorAndTriggersArea8
 }
 
 }  // namespace
+
+}  // namespace room_st2_stage2_rooms_214_game_test

@@ -29,6 +29,8 @@
 #include "room/st2/st2_game.h"
 #include "room/st2/stage2_rooms_216_game_files.h"
 
+namespace room_st2_stage2_rooms_216_game_test {
+
 namespace {
 
 using namespace room_test;
@@ -294,3 +296,5 @@ TEST_F(Stage2Rooms216, Room219DepartsAndArrives) {
 }
 
 }  // namespace
+
+}  // namespace room_st2_stage2_rooms_216_game_test

@@ -28,6 +28,8 @@
 #include "room/st2/st2_game.h"
 #include "room/st2/stage2_rooms_21a_game_files.h"
 
+namespace room_st2_stage2_rooms_21a_game_test {
+
 namespace {
 
 using room_test::AreaAt;
@@ -355,3 +357,5 @@ TEST_F(Stage2Rooms21a, Room21dRunsItsShuttersValveGeneratorsAndElevatorAndTwoRun
 }
 
 }  // namespace
+
+}  // namespace room_st2_stage2_rooms_21a_game_test

@@ -19,6 +19,8 @@
 #include "room/st2/st2_game.h"
 #include "room/st2/stage2_rooms_220_game_files.h"
 
+namespace room_st2_stage2_rooms_220_game_test {
+
 namespace {
 
 using room_test::AreaAt;
@@ -145,3 +147,5 @@ TEST_F(Stage2Rooms220, Room229PlaysItsMovieByArea3) {
 }
 
 }  // namespace
+
+}  // namespace room_st2_stage2_rooms_220_game_test

@@ -29,6 +29,8 @@
 #include "room/st2/st2_game.h"
 #include "room/st2/stage2_rooms_222_game_files.h"
 
+namespace room_st2_stage2_rooms_222_game_test {
+
 namespace {
 
 using room_test::AreaAt;
@@ -238,3 +240,5 @@ TEST_F(Stage2Rooms222, Room22bPlaysItsSceneAndEndsChapter10OnceAndNothingOnALate
 }
 
 }  // namespace
+
+}  // namespace room_st2_stage2_rooms_222_game_test

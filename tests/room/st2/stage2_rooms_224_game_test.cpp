@@ -21,6 +21,8 @@
 #include "room/st2/st2_game.h"
 #include "room/st2/stage2_rooms_224_game_files.h"
 
+namespace room_st2_stage2_rooms_224_game_test {
+
 namespace {
 
 using room_test::AreaAt;
@@ -145,3 +147,5 @@ TEST_F(R224Game, Room225EnteredFromAboveBringsTheLiftDown) {
 }
 
 }  // namespace
+
+}  // namespace room_st2_stage2_rooms_224_game_test

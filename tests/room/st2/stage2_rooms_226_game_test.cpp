@@ -25,6 +25,8 @@
 #include "room/st2/st2_game.h"
 #include "room/st2/stage2_rooms_226_game_files.h"
 
+namespace room_st2_stage2_rooms_226_game_test {
+
 namespace {
 
 using room_test::AreaAt;
@@ -198,3 +200,5 @@ TEST_F(R226Game, Room22aTheDeviceTheLiftAndTheChapterEnd) {
 }
 
 }  // namespace
+
+}  // namespace room_st2_stage2_rooms_226_game_test

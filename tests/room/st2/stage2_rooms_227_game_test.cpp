@@ -24,6 +24,8 @@
 #include "room/st2/st2_game.h"
 #include "room/st2/stage2_rooms_227_game_files.h"
 
+namespace room_st2_stage2_rooms_227_game_test {
+
 namespace {
 
 using room_test::AreaAt;
@@ -160,3 +162,5 @@ TEST_F(Stage2Rooms227, Room228SkipsItsIntroductionAndEndsItsFight) {
 }
 
 }  // namespace
+
+}  // namespace room_st2_stage2_rooms_227_game_test

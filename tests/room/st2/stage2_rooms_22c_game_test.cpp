@@ -27,6 +27,8 @@
 #include "room/st2/st2_game.h"
 #include "room/st2/stage2_rooms_22c_game_files.h"
 
+namespace room_st2_stage2_rooms_22c_game_test {
+
 namespace {
 
 using namespace room_test;
@@ -170,3 +172,5 @@ TEST_F(R22cGame, TheKeeperKilledStaysGoneForItsEntranceOnly) {
 }
 
 }  // namespace
+
+}  // namespace room_st2_stage2_rooms_22c_game_test

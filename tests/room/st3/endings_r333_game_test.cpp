@@ -9,6 +9,8 @@
 
 #include "room/st3/endings_r333_game.h"
 
+namespace room_st3_endings_r333_game_test {
+
 namespace {
 
 using endings_r333::R333EndingGame;
@@ -32,3 +34,5 @@ TEST_F(R333EndingGame, Room333EndsTheGameWithoutASaveOnANo) {
 }
 
 }  // namespace
+
+}  // namespace room_st3_endings_r333_game_test

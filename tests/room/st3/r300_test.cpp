@@ -17,6 +17,8 @@
 #include "prog/world/objects/model_object.h"
 #include "room/st3/st3_fixture.h"
 
+namespace room_st3_r300_test {
+
 namespace {
 
 using room_test::Flag;
@@ -488,3 +490,5 @@ TEST_F(R300, AbsentBlocksAndObjectsAreFaultLinesAndTheFlagsStay) {
 }
 
 }  // namespace
+
+}  // namespace room_st3_r300_test

@@ -11,6 +11,8 @@
 #include "prog/world/objects/model_object.h"
 #include "room/st3/st3_fixture.h"
 
+namespace room_st3_r301_test {
+
 namespace {
 
 using room_test::Flag;
@@ -147,3 +149,5 @@ TEST_F(R301, AbsentBlocksAndObjectsAreFaultLinesAndTheFlagsStay) {
 }
 
 }  // namespace
+
+}  // namespace room_st3_r301_test

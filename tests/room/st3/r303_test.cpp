@@ -10,6 +10,8 @@
 #include "prog/world/objects/model_object.h"
 #include "room/st3/st3_fixture.h"
 
+namespace room_st3_r303_test {
+
 namespace {
 
 using room_test::Flag;
@@ -92,3 +94,5 @@ TEST_F(R303, LaterEntriesShowTheEndStateAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace room_st3_r303_test

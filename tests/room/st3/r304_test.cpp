@@ -14,6 +14,8 @@
 #include "prog/world/objects/model_object.h"
 #include "room/st3/st3_fixture.h"
 
+namespace room_st3_r304_test {
+
 namespace {
 
 using room_test::Flag;
@@ -113,3 +115,5 @@ TEST_F(R304, AreaThreeSendsItsPairOnce) {
 }
 
 }  // namespace
+
+}  // namespace room_st3_r304_test

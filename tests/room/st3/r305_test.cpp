@@ -15,6 +15,8 @@
 #include "prog/world/objects/model_object.h"
 #include "room/st3/st3_fixture.h"
 
+namespace room_st3_r305_test {
+
 namespace {
 
 using room_test::Flag;
@@ -195,3 +197,5 @@ TEST_F(R305, TheSecondWaveFollowsThePairWithTheGateDownAndItsEndOpensTheGate) {
 }
 
 }  // namespace
+
+}  // namespace room_st3_r305_test

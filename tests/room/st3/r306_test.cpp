@@ -15,6 +15,8 @@
 #include "prog/world/objects/model_object.h"
 #include "room/st3/st3_fixture.h"
 
+namespace room_st3_r306_test {
+
 namespace {
 
 using room_test::St3Test;
@@ -143,3 +145,5 @@ TEST_F(R306, TheGuardsStandWhere46And47DoOnlyFrom0x30b) {
 }
 
 }  // namespace
+
+}  // namespace room_st3_r306_test

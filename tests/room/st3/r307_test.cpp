@@ -13,6 +13,8 @@
 #include "prog/scenario/command/sce_com.h"
 #include "room/st3/st3_fixture.h"
 
+namespace room_st3_r307_test {
+
 namespace {
 
 using room_test::Flag;
@@ -263,3 +265,5 @@ TEST_F(R307, TheIntroductionPlaysOnce) {
 }
 
 }  // namespace
+
+}  // namespace room_st3_r307_test

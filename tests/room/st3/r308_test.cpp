@@ -15,6 +15,8 @@
 #include "prog/world/objects/model_object.h"
 #include "room/st3/st3_fixture.h"
 
+namespace room_st3_r308_test {
+
 namespace {
 
 using room_test::Flag;
@@ -212,3 +214,5 @@ TEST_F(R308, TheFightEndsAfter1800FramesOr270AfterTheDeath) {
 }
 
 }  // namespace
+
+}  // namespace room_st3_r308_test

@@ -16,6 +16,8 @@
 #include "prog/world/objects/model_object.h"
 #include "room/st3/st3_fixture.h"
 
+namespace room_st3_r309_test {
+
 namespace {
 
 using room_test::Flag;
@@ -171,3 +173,5 @@ TEST_F(R309, ALaterEntryClearsAKilledEntrysBit) {
 }
 
 }  // namespace
+
+}  // namespace room_st3_r309_test

@@ -13,6 +13,8 @@
 #include "prog/world/objects/model_object.h"
 #include "room/st3/st3_fixture.h"
 
+namespace room_st3_r30a_test {
+
 namespace {
 
 using room_test::Flag;
@@ -184,3 +186,5 @@ TEST_F(R30a, WithoutThePlatformNothingMoves) {
 }
 
 }  // namespace
+
+}  // namespace room_st3_r30a_test

@@ -20,6 +20,8 @@
 #include "room/st3/r30x_files.h"
 #include "room/st3/st3_fixture.h"
 
+namespace room_st3_r30b_test {
+
 namespace {
 
 using room_test::Flag;
@@ -356,3 +358,5 @@ TEST_F(R30b, TheShutterSceneWaitsForEntry97sWalk) {
 }
 
 }  // namespace
+
+}  // namespace room_st3_r30b_test

@@ -20,6 +20,8 @@
 #include "room/st3/r30x_files.h"
 #include "room/st3/st3_fixture.h"
 
+namespace room_st3_r30c_test {
+
 namespace {
 
 using room_test::Flag;
@@ -231,3 +233,5 @@ TEST_F(R30c, Item131OpensLock19) {
 }
 
 }  // namespace
+
+}  // namespace room_st3_r30c_test

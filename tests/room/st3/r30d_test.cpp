@@ -24,6 +24,8 @@
 #include "room/st3/r30d_files.h"
 #include "room/st3/st3_fixture.h"
 
+namespace room_st3_r30d_test {
+
 namespace {
 
 using room_test::Flag;
@@ -354,3 +356,5 @@ TEST_F(R30d, From30fEntries94And92StandTurnedAround) {
 }
 
 }  // namespace
+
+}  // namespace room_st3_r30d_test

@@ -9,6 +9,8 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "room/st3/st3_fixture.h"
 
+namespace room_st3_r30e_test {
+
 namespace {
 
 using room_test::St3Test;
@@ -78,3 +80,5 @@ TEST_F(R30e, TheFightMusicWaitsForAnEnemyAndEndsWithTheLast) {
 }
 
 }  // namespace
+
+}  // namespace room_st3_r30e_test

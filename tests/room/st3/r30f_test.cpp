@@ -28,6 +28,8 @@
 #include "room/st3/r30f_files.h"
 #include "room/st3/st3_fixture.h"
 
+namespace room_st3_r30f_test {
+
 namespace {
 
 using room_test::Flag;
@@ -401,3 +403,5 @@ TEST_F(R30fReading, ThePartnerBoardsWithBlock68InCostume2) {
 }
 
 }  // namespace
+
+}  // namespace room_st3_r30f_test

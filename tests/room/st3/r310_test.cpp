@@ -25,6 +25,8 @@
 #include "room/st3/st3g_files.h"
 #include "room/st3/st3g_ports.h"
 
+namespace room_st3_r310_test {
+
 namespace {
 
 using room_test::Flag;
@@ -317,3 +319,5 @@ TEST_F(R310, ThePartnersPointsSwingThePanels) {
 }
 
 }  // namespace
+
+}  // namespace room_st3_r310_test

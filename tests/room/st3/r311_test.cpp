@@ -27,6 +27,8 @@
 #include "room/st3/st3g_files.h"
 #include "room/st3/st3g_ports.h"
 
+namespace room_st3_r311_test {
+
 namespace {
 
 using room_test::Flag;
@@ -338,3 +340,5 @@ TEST_F(R311, WithoutTheMachinesBlocksOneFaultLineAndTheControlStillAnswers) {
 }
 
 }  // namespace
+
+}  // namespace room_st3_r311_test

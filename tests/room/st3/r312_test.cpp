@@ -11,6 +11,8 @@
 #include "room/st3/st3_fixture.h"
 #include "room/st3/st3h_files.h"
 
+namespace room_st3_r312_test {
+
 namespace {
 
 using room_test::Flag;
@@ -81,3 +83,5 @@ TEST_F(R312, OnlyArgument130MovesTheDoor) {
 }
 
 }  // namespace
+
+}  // namespace room_st3_r312_test

@@ -15,6 +15,8 @@
 #include "room/st3/st3_fixture.h"
 #include "room/st3/st3h_files.h"
 
+namespace room_st3_r315_test {
+
 namespace {
 
 using room_test::Flag;
@@ -131,3 +133,5 @@ TEST_F(R315, ThePromptsMoveTheirObjectsOnceAndRebuildOnReturn) {
 }
 
 }  // namespace
+
+}  // namespace room_st3_r315_test

@@ -20,6 +20,8 @@
 #include "room/st3/st3_fixture.h"
 #include "room/st3/st3h_files.h"
 
+namespace room_st3_r316_test {
+
 namespace {
 
 using room_test::Flag;
@@ -218,3 +220,5 @@ TEST_F(R316, TheHeldItemStaysUntilScenery6ReleasesIt) {
 }
 
 }  // namespace
+
+}  // namespace room_st3_r316_test

@@ -22,6 +22,8 @@
 #include "room/st3/st3_fixture.h"
 #include "room/st3/st3i_files.h"
 
+namespace room_st3_r317_test {
+
 namespace {
 
 using room_test::Flag;
@@ -310,3 +312,5 @@ TEST_F(R317, ALiftRidePlayedOrSkippedEndsAtItsEnd) {
 }
 
 }  // namespace
+
+}  // namespace room_st3_r317_test

@@ -24,6 +24,8 @@
 #include "room/st3/st3_fixture.h"
 #include "room/st3/st3i_files.h"
 
+namespace room_st3_r318_test {
+
 namespace {
 
 using room_test::Flag;
@@ -311,3 +313,5 @@ TEST_F(R318, TheSetUpByItsFlagsAndAFileWithoutEmitters) {
 }
 
 }  // namespace
+
+}  // namespace room_st3_r318_test

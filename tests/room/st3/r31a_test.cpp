@@ -17,6 +17,8 @@
 #include "room/st3/st3_fixture.h"
 #include "room/st3/st3j_files.h"
 
+namespace room_st3_r31a_test {
+
 namespace {
 
 using room_test::St3Test;
@@ -128,3 +130,5 @@ TEST_F(R31a, WithoutTheLiftNoRideRuns) {
 }
 
 }  // namespace
+
+}  // namespace room_st3_r31a_test

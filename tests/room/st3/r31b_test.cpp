@@ -26,6 +26,8 @@
 #include "room/st3/st3_fixture.h"
 #include "room/st3/st3l_files.h"
 
+namespace room_st3_r31b_test {
+
 namespace {
 
 using room_test::Flag;
@@ -485,3 +487,5 @@ TEST_F(R31b, AbsentBlocksSkipTheirSteps) {
 }
 
 }  // namespace
+
+}  // namespace room_st3_r31b_test

@@ -44,6 +44,8 @@
 #include "room/st3/st3m_files.h"
 #include "room/st3/st3mid_hold.h"
 
+namespace room_st3_r31c_test {
+
 namespace {
 
 using room_test::Flag;
@@ -760,3 +762,4 @@ TEST_F(R31cLater, TheCountdownsOutcomeFollowsTheEscapeAndMode5Select) {
 
 }  // namespace
 
+}  // namespace room_st3_r31c_test

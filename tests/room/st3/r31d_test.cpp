@@ -13,6 +13,8 @@
 #include "room/st3/st3_fixture.h"
 #include "room/st3/st3j_files.h"
 
+namespace room_st3_r31d_test {
+
 namespace {
 
 using room_test::Flag;
@@ -81,3 +83,5 @@ TEST_F(R31d, WithoutItsLeavesTheDoorDoesNothing) {
 }
 
 }  // namespace
+
+}  // namespace room_st3_r31d_test

@@ -27,6 +27,8 @@
 #include "room/st3/st3_fixture.h"
 #include "room/st3/st3n_files.h"
 
+namespace room_st3_r320_test {
+
 namespace {
 
 using room_test::Flag;
@@ -455,3 +457,5 @@ TEST_F(R320, Blast3MovesThePlayerOutOfArea47AndSwitchesItsItemsOff) {
 }
 
 }  // namespace
+
+}  // namespace room_st3_r320_test

@@ -21,6 +21,8 @@
 #include "room/st3/st3_fixture.h"
 #include "room/st3/st3j_files.h"
 
+namespace room_st3_r321_test {
+
 namespace {
 
 using room_test::Flag;
@@ -132,3 +134,5 @@ TEST_F(R321, AbsentPropBlocksSkipTheirStep) {
 }
 
 }  // namespace
+
+}  // namespace room_st3_r321_test

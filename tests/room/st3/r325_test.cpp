@@ -9,6 +9,8 @@
 #include "room/st3/st3_fixture.h"
 #include "room/st3/st3j_files.h"
 
+namespace room_st3_r325_test {
+
 namespace {
 
 using room_test::Flag;
@@ -77,3 +79,5 @@ TEST_F(R325, TheSceneOnceOnArea3) {
 }
 
 }  // namespace
+
+}  // namespace room_st3_r325_test

@@ -20,6 +20,8 @@
 #include "room/st3/st3_fixture.h"
 #include "room/st3/st3j_files.h"
 
+namespace room_st3_r326_test {
+
 namespace {
 
 using room_test::Flag;
@@ -185,3 +187,5 @@ TEST_F(R326, WithoutTheDeviceBlocksTheMechanismsStillWork) {
 }
 
 }  // namespace
+
+}  // namespace room_st3_r326_test

@@ -26,6 +26,8 @@
 #include "room/st3/st3mid_files.h"
 #include "room/st3/st3mid_hold.h"
 
+namespace room_st3_r327_test {
+
 namespace {
 
 using room_test::Flag;
@@ -326,3 +328,5 @@ TEST_F(R327, TheLockSceneOnceAndItsSkipsKeepTheReinforcements) {
 }
 
 }  // namespace
+
+}  // namespace room_st3_r327_test

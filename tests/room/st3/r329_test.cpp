@@ -16,6 +16,8 @@
 #include "room/st3/st3_fixture.h"
 #include "room/st3/st3k_files.h"
 
+namespace room_st3_r329_test {
+
 namespace {
 
 using room_test::Flag;
@@ -151,3 +153,5 @@ TEST_F(R329, TheDoubleDoorAndTheSceneNames) {
 }
 
 }  // namespace
+
+}  // namespace room_st3_r329_test

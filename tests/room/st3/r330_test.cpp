@@ -16,6 +16,8 @@
 #include "room/st3/st3_fixture.h"
 #include "room/st3/st3k_files.h"
 
+namespace room_st3_r330_test {
+
 namespace {
 
 using room_test::Flag;
@@ -142,3 +144,5 @@ TEST_F(R330, MissingGatesSkipTheirSteps) {
 }
 
 }  // namespace
+
+}  // namespace room_st3_r330_test

@@ -18,6 +18,8 @@
 #include "room/st3/st3_fixture.h"
 #include "room/st3/st3k_files.h"
 
+namespace room_st3_r331_test {
+
 namespace {
 
 using room_test::Flag;
@@ -131,3 +133,5 @@ TEST_F(R331, TheSecondSceneTakesItsWholeLengthOffTheCountdown) {
 }
 
 }  // namespace
+
+}  // namespace room_st3_r331_test

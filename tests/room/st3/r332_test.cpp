@@ -36,6 +36,8 @@
 #include "room/st3/r332_files.h"
 #include "room/st3/st3_fixture.h"
 
+namespace room_st3_r332_test {
+
 namespace {
 
 using room_test::Flag;
@@ -529,3 +531,5 @@ TEST_F(R332, AbsentBlocksSkipTheirStepsWithALine) {
 }
 
 }  // namespace
+
+}  // namespace room_st3_r332_test

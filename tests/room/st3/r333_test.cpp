@@ -28,6 +28,8 @@
 #include "room/music_recorder.h"
 #include "room/st3/st3k_files.h"
 
+namespace room_st3_r333_test {
+
 namespace {
 
 using room_test::Flag;
@@ -319,3 +321,5 @@ TEST_F(R333Results, AMissingScreenFileSkipsItsScreenOnly) {
 }
 
 }  // namespace
+
+}  // namespace room_st3_r333_test

@@ -20,6 +20,8 @@
 #include "room/st3/st3_fixture.h"
 #include "room/st3/st3o_files.h"
 
+namespace room_st3_r334_test {
+
 namespace {
 
 using room_test::Flag;
@@ -276,3 +278,5 @@ TEST_F(R334, AbsentBlocksSkipTheirSteps) {
 }
 
 }  // namespace
+
+}  // namespace room_st3_r334_test

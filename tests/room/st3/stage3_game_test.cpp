@@ -35,6 +35,8 @@
 #include "scenario/scene_builders.h"
 #include "room/st3/stage3_game_files.h"
 
+namespace room_st3_stage3_game_test {
+
 namespace {
 
 using room_test::AreaAt;
@@ -371,3 +373,5 @@ TEST_F(Stage3Rooms, Room307sConsoleAnsweredToItsSolutionUnlocksTheGate) {
 }
 
 }  // namespace
+
+}  // namespace room_st3_stage3_game_test

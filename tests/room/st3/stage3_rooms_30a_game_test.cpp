@@ -32,6 +32,8 @@
 #include "scenario/scene_builders.h"
 #include "room/st3/stage3_rooms_30a_game_files.h"
 
+namespace room_st3_stage3_rooms_30a_game_test {
+
 namespace {
 
 using room_test::AreaAt;
@@ -208,3 +210,5 @@ TEST_F(R30aGame, Room30cFreesItsPartnerAndPlaysItsObjectSceneOnce) {
 }
 
 }  // namespace
+
+}  // namespace room_st3_stage3_rooms_30a_game_test

@@ -26,6 +26,8 @@
 #include "room/st3/r30f_files.h"
 #include "room/st3/stage3_rooms_30d_game_files.h"
 
+namespace room_st3_stage3_rooms_30d_game_test {
+
 namespace {
 
 using room_test::AreaAt;
@@ -113,3 +115,5 @@ TEST_F(R30dGame, Room30dLiftsGate13AndTurnsItsGuardsFrom30f) {
 }
 
 }  // namespace
+
+}  // namespace room_st3_stage3_rooms_30d_game_test

@@ -15,6 +15,8 @@
 #include "room/st2/st2_game.h"
 #include "room/st3/stage3_rooms_30e_game_files.h"
 
+namespace room_st3_stage3_rooms_30e_game_test {
+
 namespace {
 
 using room_test::ListRow;
@@ -68,3 +70,5 @@ TEST_F(Stage3Rooms30e, Room30ePlacesItsSecondSetOnceItem131IsTaken) {
 }
 
 }  // namespace
+
+}  // namespace room_st3_stage3_rooms_30e_game_test

@@ -23,6 +23,8 @@
 #include "room/st3/r30f_files.h"
 #include "room/st3/stage3_rooms_30f_game_files.h"
 
+namespace room_st3_stage3_rooms_30f_game_test {
+
 namespace {
 
 using room_test::AreaAt;
@@ -154,3 +156,5 @@ TEST_F(R30fGame, Room30fRidesThroughTheStationAndTheCreaturesThreeAttacks) {
 }
 
 }  // namespace
+
+}  // namespace room_st3_stage3_rooms_30f_game_test

@@ -30,6 +30,8 @@
 #include "scenario/scene_builders.h"
 #include "room/st3/stage3_rooms_r332_game_files.h"
 
+namespace room_st3_stage3_rooms_r332_game_test {
+
 namespace {
 
 using room_test::AreaAt;
@@ -185,3 +187,5 @@ TEST_F(R332Game, Room332FightsFrom331ThroughThePanelsToItsEndingAndReleasesBothA
 }
 
 }  // namespace
+
+}  // namespace room_st3_stage3_rooms_r332_game_test

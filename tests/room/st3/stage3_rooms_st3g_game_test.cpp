@@ -25,6 +25,8 @@
 #include "room/st3/st3g_files.h"
 #include "room/st3/stage3_rooms_st3g_game_files.h"
 
+namespace room_st3_stage3_rooms_st3g_game_test {
+
 namespace {
 
 using room_test::AreaAt;
@@ -132,3 +134,5 @@ TEST_F(R311Game, Room311PlaysItsEntranceOnceAndMakesItsMachine) {
 }
 
 }  // namespace
+
+}  // namespace room_st3_stage3_rooms_st3g_game_test

@@ -25,6 +25,8 @@
 #include "room/st3/st3h_files.h"
 #include "room/st3/stage3_rooms_st3h_game_files.h"
 
+namespace room_st3_stage3_rooms_st3h_game_test {
+
 namespace {
 
 using room_test::AreaAt;
@@ -170,3 +172,5 @@ TEST_F(R315Game, Room315PlaysItsArrivalOnceAndKeepsItsSlide) { Twice(0x315, &St3
 TEST_F(R316Game, Room316EndsItsChapterBeforeItsFightAndResumesTheFight) { Twice(0x316, &St3hGame::Run316); }
 
 }  // namespace
+
+}  // namespace room_st3_stage3_rooms_st3h_game_test

@@ -21,6 +21,8 @@
 #include "room/st3/st3i_files.h"
 #include "room/st3/stage3_rooms_st3i_game_files.h"
 
+namespace room_st3_stage3_rooms_st3i_game_test {
+
 namespace {
 
 using room_test::AreaAt;
@@ -131,3 +133,5 @@ TEST_F(R318Game, Room318PassesStage2AndBurnsThePlayerInStage3) {
 }
 
 }  // namespace
+
+}  // namespace room_st3_stage3_rooms_st3i_game_test

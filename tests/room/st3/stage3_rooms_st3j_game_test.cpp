@@ -32,6 +32,8 @@
 #include "scenario/scene_builders.h"
 #include "room/st3/stage3_rooms_st3j_game_files.h"
 
+namespace room_st3_stage3_rooms_st3j_game_test {
+
 namespace {
 
 using room_test::AreaAt;
@@ -277,3 +279,5 @@ TEST_F(R326Game, Room326RunsItsDeviceAfterTheLastMechanismUntilItsTargetIsHit) {
 }
 
 }  // namespace
+
+}  // namespace room_st3_stage3_rooms_st3j_game_test

@@ -28,6 +28,8 @@
 #include "room/st3/st3k_files.h"
 #include "room/st3/stage3_rooms_st3k_game_files.h"
 
+namespace room_st3_stage3_rooms_st3k_game_test {
+
 namespace {
 
 using room_test::AreaAt;
@@ -212,3 +214,4 @@ TEST_F(St3kGame, ARoomChangeUnderTheCardScreenLeavesItsWorkHeld) {
 
 }  // namespace
 
+}  // namespace room_st3_stage3_rooms_st3k_game_test

@@ -26,6 +26,8 @@
 #include "room/st3/st3l_files.h"
 #include "room/st3/stage3_rooms_st3l_game_files.h"
 
+namespace room_st3_stage3_rooms_st3l_game_test {
+
 namespace {
 
 using room_test::AreaAt;
@@ -210,3 +212,5 @@ TEST_F(R31bGame, SectionTwoTimedOutEndsTheGameAndTheContinueRestoresTheRoom) {
 }
 
 }  // namespace
+
+}  // namespace room_st3_stage3_rooms_st3l_game_test

@@ -24,6 +24,8 @@
 #include "room/st3/st3m_files.h"
 #include "room/st3/stage3_rooms_st3m_game_files.h"
 
+namespace room_st3_stage3_rooms_st3m_game_test {
+
 namespace {
 
 using room_test::AreaAt;
@@ -147,3 +149,5 @@ TEST_F(R31cGame, Room31cFirstSceneMakesThePropsAndTheDoorAreaOpensTheDoorOnce) {
   FlagArrayClear(1);
   FlagArrayClear(2);
 }
+
+}  // namespace room_st3_stage3_rooms_st3m_game_test

@@ -30,6 +30,8 @@
 #include "scenario/scene_builders.h"
 #include "room/st3/stage3_rooms_st3mid_game_files.h"
 
+namespace room_st3_stage3_rooms_st3mid_game_test {
+
 namespace {
 
 using scenario_test::Bytes;
@@ -212,3 +214,5 @@ TEST_F(St3midGame, Room31cFromItsItemsToTheCountdownTimedOut) {
 }
 
 }  // namespace
+
+}  // namespace room_st3_stage3_rooms_st3mid_game_test

@@ -31,6 +31,8 @@
 #include "room/st3/stage3_rooms_st3j_game_files.h"
 #include "room/st3/stage3_rooms_st3n_game_files.h"
 
+namespace room_st3_stage3_rooms_st3n_game_test {
+
 namespace {
 
 using room_test::AreaAt;
@@ -180,3 +182,5 @@ TEST_F(R320BlastsGame, Room320sBlastsWaitForTheFlagAreasSignal) {
 }
 
 }  // namespace
+
+}  // namespace room_st3_stage3_rooms_st3n_game_test

@@ -25,6 +25,8 @@
 #include "scenario/scene_builders.h"
 #include "room/st3/stage3_rooms_st3o_game_files.h"
 
+namespace room_st3_stage3_rooms_st3o_game_test {
+
 namespace {
 
 using room_test::AreaAt;
@@ -135,3 +137,5 @@ TEST_F(R334Game, Room334BossBeatenTakesTheClosingMotionAndFiresArea0) {
 }
 
 }  // namespace
+
+}  // namespace room_st3_stage3_rooms_st3o_game_test

@@ -21,6 +21,8 @@
 #include "scenario/scene_builders.h"
 #include "room/st3/stage3_rooms_st3r_game_files.h"
 
+namespace room_st3_stage3_rooms_st3r_game_test {
+
 namespace {
 
 using room_test::AreaAt;
@@ -83,3 +85,5 @@ TEST_F(R331Game, Room331SendsThePlayerOnTo332ThenAfterFlag54To333UnderTheCountdo
 }
 
 }  // namespace
+
+}  // namespace room_st3_stage3_rooms_st3r_game_test

@@ -31,6 +31,8 @@
 #include "room/st4/arena_files.h"
 #include "room/st4/arenas_game_files.h"
 
+namespace room_st4_arenas_game_test {
+
 namespace {
 
 using room_test::AreaAt;
@@ -254,3 +256,5 @@ TEST_F(ArenasGame, EachArenaIsEnteredRunLeftAndEnteredAgain) {
 }
 
 }  // namespace
+
+}  // namespace room_st4_arenas_game_test

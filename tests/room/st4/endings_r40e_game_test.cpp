@@ -9,6 +9,8 @@
 
 #include "room/st4/endings_r40e_game.h"
 
+namespace room_st4_endings_r40e_game_test {
+
 namespace {
 
 using endings_r40e::R40eEndingGame;
@@ -31,3 +33,5 @@ TEST_F(R40eEndingGame, Room40eEndsTheSideStoryWithoutASaveWhenCancelled) {
 }
 
 }  // namespace
+
+}  // namespace room_st4_endings_r40e_game_test

@@ -11,6 +11,8 @@
 #include "room/room_files.h"
 #include "room/st4/arena_fixture.h"
 
+namespace room_st4_r400_test {
+
 namespace {
 
 using room_test::Bytes;
@@ -228,3 +230,5 @@ TEST_F(R400, AnOpenedDoorIsOpenAtOnceOnTheNextEntry) {
 }
 
 }  // namespace
+
+}  // namespace room_st4_r400_test

@@ -18,6 +18,8 @@
 #include "room/room_files.h"
 #include "room/st4/arena_fixture.h"
 
+namespace room_st4_r402_test {
+
 namespace {
 
 using room_test::Bytes;
@@ -333,3 +335,5 @@ TEST_F(R402, EveryFrameThinsToNineAndSwitch15ToFourFarthestFirst) {
 }
 
 }  // namespace
+
+}  // namespace room_st4_r402_test

@@ -18,6 +18,8 @@
 #include "scenario/sce_ports_bind.h"
 #include "world/world_fixtures.h"
 
+namespace room_st4_r403_test {
+
 namespace {
 
 using room_test::Bytes;
@@ -213,3 +215,5 @@ TEST_F(R403, ArenasWithoutTheirBlocksNameThemAndRideNoMotion) {
 }
 
 }  // namespace
+
+}  // namespace room_st4_r403_test

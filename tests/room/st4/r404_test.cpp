@@ -11,6 +11,8 @@
 #include "room/room_files.h"
 #include "room/st4/arena_fixture.h"
 
+namespace room_st4_r404_test {
+
 namespace {
 
 using room_test::Bytes;
@@ -172,3 +174,5 @@ TEST_F(R404, WaveFlags64To66HideTheirGroupsAndShowThemAgain) {
 }
 
 }  // namespace
+
+}  // namespace room_st4_r404_test

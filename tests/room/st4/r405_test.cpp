@@ -15,6 +15,8 @@
 #include "room/st4/side_fixture.h"
 #include "room/st4/side_files.h"
 
+namespace room_st4_r405_test {
+
 namespace {
 
 using room_test::Flag;
@@ -267,3 +269,5 @@ TEST_F(R405, AbsentBlocksAndTheShutterAreFaultLines) {
 }
 
 }  // namespace
+
+}  // namespace room_st4_r405_test

@@ -13,6 +13,8 @@
 #include "room/st4/side_fixture.h"
 #include "room/st4/side_files.h"
 
+namespace room_st4_r406_test {
+
 namespace {
 
 using room_test::Flag;
@@ -154,3 +156,5 @@ TEST_F(R406, AbsentHookBlocksAreFaultLines) {
 }
 
 }  // namespace
+
+}  // namespace room_st4_r406_test

@@ -17,6 +17,8 @@
 #include "room/st4/side_fixture.h"
 #include "room/st4/side_files.h"
 
+namespace room_st4_r40a_test {
+
 namespace {
 
 using room_test::Flag;
@@ -143,3 +145,5 @@ TEST_F(R40a, TheSceneryDoubleDoorIsLinked) {
 }
 
 }  // namespace
+
+}  // namespace room_st4_r40a_test

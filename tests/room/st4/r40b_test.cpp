@@ -12,6 +12,8 @@
 #include "room/st4/side_fixture.h"
 #include "room/st4/side_files.h"
 
+namespace room_st4_r40b_test {
+
 namespace {
 
 using room_test::Flag;
@@ -71,3 +73,5 @@ TEST_F(R40b, TheItemIsTakenUnderItsCameraUntilShopFlag28) {
 }
 
 }  // namespace
+
+}  // namespace room_st4_r40b_test

@@ -12,6 +12,8 @@
 #include "room/st4/side_fixture.h"
 #include "room/st4/side_files.h"
 
+namespace room_st4_r40c_test {
+
 namespace {
 
 using room_test::Flag;
@@ -61,3 +63,5 @@ TEST_F(R40c, TheHingedDoorFoldsAndSwingsAsOne) {
 }
 
 }  // namespace
+
+}  // namespace room_st4_r40c_test

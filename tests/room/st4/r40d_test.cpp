@@ -17,6 +17,8 @@
 #include "room/st4/side_fixture.h"
 #include "room/st4/side_files.h"
 
+namespace room_st4_r40d_test {
+
 namespace {
 
 using room_test::Flag;
@@ -222,3 +224,5 @@ TEST_F(R40d, TheReturnsGroupFollowsTheHostiles) {
 }
 
 }  // namespace
+
+}  // namespace room_st4_r40d_test

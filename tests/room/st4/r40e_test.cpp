@@ -24,6 +24,8 @@
 #include "prog/world/model/model_data.h"
 #include "room/st3/st3_fixture.h"
 
+namespace room_st4_r40e_test {
+
 namespace {
 
 using room_test::Flag;
@@ -215,3 +217,5 @@ TEST_F(R40e, ALiftRideCarriesThePlayerAndScrollsTheChain) {
 }
 
 }  // namespace
+
+}  // namespace room_st4_r40e_test

@@ -15,6 +15,8 @@
 #include "room/st4/side_fixture.h"
 #include "room/st4/side_files.h"
 
+namespace room_st4_r40f_test {
+
 namespace {
 
 using room_test::Flag;
@@ -154,3 +156,5 @@ TEST_F(R40f, AreaFourteenSendsThePatrolsOnce) {
 }
 
 }  // namespace
+
+}  // namespace room_st4_r40f_test

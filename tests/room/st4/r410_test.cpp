@@ -12,6 +12,8 @@
 #include "room/st4/side_fixture.h"
 #include "room/st4/side_files.h"
 
+namespace room_st4_r410_test {
+
 namespace {
 
 using room_test::Flag;
@@ -58,3 +60,5 @@ TEST_F(R410, EachDoorOpensOnceAndStandsOpenAfter) {
 }
 
 }  // namespace
+
+}  // namespace room_st4_r410_test

@@ -14,6 +14,8 @@
 #include "room/st4/side_fixture.h"
 #include "room/st4/side_files.h"
 
+namespace room_st4_r411_test {
+
 namespace {
 
 using room_test::Flag;
@@ -113,3 +115,5 @@ TEST_F(R411, AreaTwoBringsItsPairAtSevenOrFewer) {
 }
 
 }  // namespace
+
+}  // namespace room_st4_r411_test

@@ -29,6 +29,8 @@
 #include "scenario/scene_builders.h"
 #include "room/st4/side_game_files.h"
 
+namespace room_st4_side_game_test {
+
 namespace {
 
 using room_test::AreaAt;
@@ -486,3 +488,5 @@ TEST_F(SideGame, side411ShutsTheDoorUntilTheLeaderIsGone) {
 }
 
 }  // namespace
+
+}  // namespace room_st4_side_game_test

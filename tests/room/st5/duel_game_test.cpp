@@ -29,6 +29,8 @@
 #include "room/st5/duel_files.h"
 #include "scenario/scene_builders.h"
 
+namespace room_st5_duel_game_test {
+
 namespace {
 
 using namespace room_test::stage5_518;
@@ -228,3 +230,5 @@ TEST_F(DuelGame, duelTheDuelEndsInRoom51e) {
 }
 
 }  // namespace
+
+}  // namespace room_st5_duel_game_test

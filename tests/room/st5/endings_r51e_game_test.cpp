@@ -10,6 +10,8 @@
 
 #include "room/st5/endings_r51e_game.h"
 
+namespace room_st5_endings_r51e_game_test {
+
 namespace {
 
 using endings_r51e::R51eEndingGame;
@@ -32,3 +34,5 @@ TEST_F(R51eEndingGame, Room51eEndsTheSecondScenarioWithoutASaveOnANo) {
 }
 
 }  // namespace
+
+}  // namespace room_st5_endings_r51e_game_test

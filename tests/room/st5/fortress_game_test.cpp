@@ -34,6 +34,8 @@
 #include "room/st5/fortress_files.h"
 #include "scenario/scene_builders.h"
 
+namespace room_st5_fortress_game_test {
+
 namespace {
 
 using namespace room_test::stage5_513;
@@ -236,3 +238,5 @@ TEST_F(FortressGame, fortressTheQuickTimeEventMissedEndsTheGame) {
 }
 
 }  // namespace
+
+}  // namespace room_st5_fortress_game_test

@@ -27,6 +27,8 @@
 #include "room/st5/st5open_fixture.h"
 #include "scenario/data_packs.h"
 
+namespace room_st5_r500_test {
+
 namespace {
 
 using room_test::Flag;
@@ -403,3 +405,5 @@ TEST_F(R500, Item59OpensLock129) {
 }
 
 }  // namespace
+
+}  // namespace room_st5_r500_test

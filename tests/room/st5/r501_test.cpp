@@ -13,6 +13,8 @@
 #include "room/st5/st5open_files.h"
 #include "room/st5/st5open_fixture.h"
 
+namespace room_st5_r501_test {
+
 namespace {
 
 using room_test::Flag;
@@ -111,3 +113,5 @@ TEST_F(R501, TheAmbienceIsLoweredInsideArea4AndAtOnceFromRoom500) {
 }
 
 }  // namespace
+
+}  // namespace room_st5_r501_test

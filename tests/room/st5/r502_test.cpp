@@ -30,6 +30,8 @@
 #include "room/st5/st5open_fixture.h"
 #include "runtime/draw_fixtures.h"
 
+namespace room_st5_r502_test {
+
 namespace {
 
 using room_test::Flag;
@@ -377,3 +379,5 @@ TEST_F(R502, Area29ReleasesAllButId59AndBindsItsGroup) {
 }
 
 }  // namespace
+
+}  // namespace room_st5_r502_test

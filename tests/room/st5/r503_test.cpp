@@ -15,6 +15,8 @@
 #include "room/st5/st5open_files.h"
 #include "room/st5/st5open_fixture.h"
 
+namespace room_st5_r503_test {
+
 namespace {
 
 using room_test::Flag;
@@ -180,3 +182,5 @@ TEST_F(R503, AnAbsentFrameModelBlockIsAFaultAndTheLockStillWorks) {
 }
 
 }  // namespace
+
+}  // namespace room_st5_r503_test

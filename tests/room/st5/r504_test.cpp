@@ -13,6 +13,8 @@
 #include "prog/scenario/event/evt_task.h"
 #include "room/st5/st5mid_fixture.h"
 
+namespace room_st5_r504_test {
+
 namespace {
 
 using room_test::Flag;
@@ -162,3 +164,5 @@ TEST_F(R504, ADeadMarkedEnemyStaysGone) {
 }
 
 }  // namespace
+
+}  // namespace room_st5_r504_test

@@ -18,6 +18,8 @@
 #include "prog/scenario/setobj/set_object.h"
 #include "room/st5/st5mid_fixture.h"
 
+namespace room_st5_r505_test {
+
 namespace {
 
 using room_test::Flag;
@@ -223,3 +225,5 @@ TEST_F(R505, TheLaterSetUpMarksTheFirstGroupOnce) {
 }
 
 }  // namespace
+
+}  // namespace room_st5_r505_test

@@ -13,6 +13,8 @@
 #include "prog/scenario/seam/sce_game_port.h"
 #include "room/st5/st5mid_fixture.h"
 
+namespace room_st5_r506_test {
+
 namespace {
 
 using room_test::Flag;
@@ -157,3 +159,5 @@ TEST_F(R506, TheLaterLayoutMarksItsGroupAndPlaysItsScenes) {
 }
 
 }  // namespace
+
+}  // namespace room_st5_r506_test

@@ -15,6 +15,8 @@
 #include "prog/scenario/setobj/set_object.h"
 #include "room/st5/st5mid_fixture.h"
 
+namespace room_st5_r507_test {
+
 namespace {
 
 using room_test::Flag;
@@ -217,3 +219,5 @@ TEST_F(R507, TheGatesSnapOpenOnALaterEntry) {
 }
 
 }  // namespace
+
+}  // namespace room_st5_r507_test

@@ -26,6 +26,8 @@
 #include "room/st5/st5mid_fixture.h"
 #include "room/st5/st5mid_files.h"
 
+namespace room_st5_r508_test {
+
 namespace {
 
 using room_test::Flag;
@@ -268,3 +270,5 @@ TEST_F(R508, WithoutItsBlocksTheLineSkipsItsStepsWithAFault) {
 }
 
 }  // namespace
+
+}  // namespace room_st5_r508_test

@@ -21,6 +21,8 @@
 #include "room/st5/st5mid_files.h"
 #include "world/camera/cam_blocks.h"
 
+namespace room_st5_r509_test {
+
 namespace {
 
 using room_test::Flag;
@@ -175,3 +177,5 @@ TEST_F(R50a, WithoutTheWallBlocksTheWallsStillOpen) {
 }
 
 }  // namespace
+
+}  // namespace room_st5_r509_test

@@ -19,6 +19,8 @@
 #include "room/st5/st5mid_fixture.h"
 #include "room/st5/st5mid_files.h"
 
+namespace room_st5_r50b_test {
+
 namespace {
 
 using room_test::Flag;
@@ -179,3 +181,5 @@ TEST_F(R50b, AReturnBeforeTheItemBindsNoCarrier) {
 }
 
 }  // namespace
+
+}  // namespace room_st5_r50b_test

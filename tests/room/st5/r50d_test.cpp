@@ -13,6 +13,8 @@
 #include "room/st5/st5late_files.h"
 #include "room/st5/st5late_fixture.h"
 
+namespace room_st5_r50d_test {
+
 namespace {
 
 using room_test::Flag;
@@ -128,3 +130,5 @@ TEST_F(R50d, TheTraversalRowAndAOneShotDoor) {
 }
 
 }  // namespace
+
+}  // namespace room_st5_r50d_test

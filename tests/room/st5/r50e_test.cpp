@@ -18,6 +18,8 @@
 #include "room/st5/st5late_files.h"
 #include "room/st5/st5late_fixture.h"
 
+namespace room_st5_r50e_test {
+
 namespace {
 
 using room_test::Flag;
@@ -210,3 +212,5 @@ TEST_F(R50e, TheCheckpointTakesTheSnapshotOnce) {
 }
 
 }  // namespace
+
+}  // namespace room_st5_r50e_test

@@ -25,6 +25,8 @@
 #include "room/st5/st5late_files.h"
 #include "room/st5/st5late_fixture.h"
 
+namespace room_st5_r50f_test {
+
 namespace {
 
 using room_test::Flag;
@@ -317,3 +319,5 @@ TEST_F(R50f, WithoutThePlatformOrTheBarsTheSequenceStillEnds) {
 }
 
 }  // namespace
+
+}  // namespace room_st5_r50f_test

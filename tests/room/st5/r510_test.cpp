@@ -25,6 +25,8 @@
 #include "room/st5/st5late_fixture.h"
 #include "scenario/data_packs.h"
 
+namespace room_st5_r510_test {
+
 namespace {
 
 using room_test::Flag;
@@ -225,3 +227,5 @@ TEST_F(R510, Room511TakesAOneByteWorkBlock) {
 }
 
 }  // namespace
+
+}  // namespace room_st5_r510_test

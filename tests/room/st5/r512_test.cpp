@@ -15,6 +15,8 @@
 #include "room/st5/st5late_files.h"
 #include "room/st5/st5late_fixture.h"
 
+namespace room_st5_r512_test {
+
 namespace {
 
 using room_test::Flag;
@@ -147,3 +149,5 @@ TEST_F(R512, MissingEventBlocksAreNamedAndSkipped) {
 }
 
 }  // namespace
+
+}  // namespace room_st5_r512_test

@@ -33,6 +33,8 @@
 #include "room/st5/fortress_files.h"
 #include "room/st5/fortress_fixture.h"
 
+namespace room_st5_r513_test {
+
 namespace {
 
 using room_test::Flag;
@@ -451,3 +453,5 @@ TEST_F(R513, AnAbsentBlockIsNamedAndItsStepSkipped) {
 }
 
 }  // namespace
+
+}  // namespace room_st5_r513_test

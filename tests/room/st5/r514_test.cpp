@@ -12,6 +12,8 @@
 #include "room/st5/fortress_files.h"
 #include "room/st5/fortress_fixture.h"
 
+namespace room_st5_r514_test {
+
 namespace {
 
 using room_test::Flag;
@@ -102,3 +104,5 @@ TEST_F(R514, AnAbsentHookBlockIsNamedAndTheRestSetUp) {
 }
 
 }  // namespace
+
+}  // namespace room_st5_r514_test

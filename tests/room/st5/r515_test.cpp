@@ -12,6 +12,8 @@
 #include "room/st5/fortress_files.h"
 #include "room/st5/fortress_fixture.h"
 
+namespace room_st5_r515_test {
+
 namespace {
 
 using room_test::Flag;
@@ -64,3 +66,5 @@ TEST_F(R515, ThePanelsSlideEightHundredEachItsWayOnceAndStayOpen) {
 }
 
 }  // namespace
+
+}  // namespace room_st5_r515_test

@@ -14,6 +14,8 @@
 #include "room/st5/fortress_files.h"
 #include "room/st5/fortress_fixture.h"
 
+namespace room_st5_r516_test {
+
 namespace {
 
 using room_test::Flag;
@@ -117,3 +119,5 @@ TEST_F(R516, TheLurkerIsMadeAgainEachVisitAndTheWatchWaitsForALookAway) {
 }
 
 }  // namespace
+
+}  // namespace room_st5_r516_test

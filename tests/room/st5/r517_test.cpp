@@ -15,6 +15,8 @@
 #include "room/st5/fortress_files.h"
 #include "room/st5/fortress_fixture.h"
 
+namespace room_st5_r517_test {
+
 namespace {
 
 constexpr uint16_t kRoom = 0x517;
@@ -133,3 +135,5 @@ TEST_F(R517, EmitterOneFollowsGlobalFlag9WithinAFrame) {
 }
 
 }  // namespace
+
+}  // namespace room_st5_r517_test

@@ -18,6 +18,8 @@
 #include "prog/scenario/event/evt_task.h"
 #include "room/st5/duel_fixture.h"
 
+namespace room_st5_r518_test {
+
 namespace {
 
 using room_test::Flag;
@@ -295,3 +297,5 @@ TEST_F(R518, AbsentBlocksSkipTheirStepsWithALine) {
 }
 
 }  // namespace
+
+}  // namespace room_st5_r518_test

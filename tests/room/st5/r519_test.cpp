@@ -10,6 +10,8 @@
 #include "prog/scenario/event/evt_system.h"
 #include "room/st5/duel_fixture.h"
 
+namespace room_st5_r519_test {
+
 namespace {
 
 using room_test::Flag;
@@ -104,3 +106,5 @@ TEST_F(R519, R51aRegistersItsSceneNamesAndTheFirstRegistrationHolds) {
 }
 
 }  // namespace
+
+}  // namespace room_st5_r519_test

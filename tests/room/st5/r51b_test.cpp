@@ -11,6 +11,8 @@
 #include "prog/scenario/area/area.h"
 #include "room/st5/duel_fixture.h"
 
+namespace room_st5_r51b_test {
+
 namespace {
 
 using room_test::Flag;
@@ -97,3 +99,5 @@ TEST_F(R51b, TheWatcherBringsTheTrioOnceTheWatchedOneIsInactive) {
 }
 
 }  // namespace
+
+}  // namespace room_st5_r51b_test

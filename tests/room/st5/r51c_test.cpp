@@ -15,6 +15,8 @@
 #include "prog/scenario/event/evt_task.h"
 #include "room/st5/duel_fixture.h"
 
+namespace room_st5_r51c_test {
+
 namespace {
 
 // The pursuer's operations as the room calls them.
@@ -158,3 +160,5 @@ TEST_F(R51c, TheDeathCallsOperation13AndOnlyItsSkipOperation14) {
 }
 
 }  // namespace
+
+}  // namespace room_st5_r51c_test

@@ -18,6 +18,8 @@
 #include "prog/world/motion/motion_data.h"
 #include "room/st5/duel_fixture.h"
 
+namespace room_st5_r51d_test {
+
 namespace {
 
 using room_test::Flag;
@@ -219,3 +221,5 @@ TEST_F(R51d, TheSceneCallbackSetsGlobalFlag0AfterAFastForwardOnly) {
 }
 
 }  // namespace
+
+}  // namespace room_st5_r51d_test

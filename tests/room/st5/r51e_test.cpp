@@ -30,6 +30,8 @@
 #include "room/st3/st3_fixture.h"
 #include "room/st5/endings_r51e_files.h"
 
+namespace room_st5_r51e_test {
+
 namespace {
 
 using room_test::Flag;
@@ -274,3 +276,5 @@ TEST_F(R51e, SystemFlag25LeavesTheEntrySceneOut) {
 }
 
 }  // namespace
+
+}  // namespace room_st5_r51e_test

@@ -22,6 +22,8 @@
 #include "prog/scenario/seam/sce_screen_port.h"
 #include "room/st5/viewer_fixture.h"
 
+namespace room_st5_r51f_test {
+
 namespace {
 
 using room_test::Trace;
@@ -341,3 +343,5 @@ TEST_F(R51f, NeitherModeEndsAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace room_st5_r51f_test

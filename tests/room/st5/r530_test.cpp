@@ -8,6 +8,8 @@
 #include "prog/scenario/stage/stage_module.h"
 #include "room/st3/st3_fixture.h"
 
+namespace room_st5_r530_test {
+
 namespace {
 
 class R530 : public room_test::St3Test {};
@@ -47,3 +49,5 @@ TEST_F(R530, TheEmptyRoomsTakeTheirByteAndOnlyTheHallsRowsHaveAState) {
 }
 
 }  // namespace
+
+}  // namespace room_st5_r530_test

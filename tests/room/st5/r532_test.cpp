@@ -25,6 +25,8 @@
 #include "room/st3/st3_fixture.h"
 #include "room/st5/viewer_files.h"
 
+namespace room_st5_r532_test {
+
 namespace {
 
 using room_test::Bytes;
@@ -313,3 +315,5 @@ TEST_F(R532Waves, ARefusedSpawnBindsNothing) {
 }
 
 }  // namespace
+
+}  // namespace room_st5_r532_test

@@ -27,6 +27,8 @@
 #include "room/st5/st5_game.h"
 #include "scenario/scene_builders.h"
 
+namespace room_st5_st5late_game_test {
+
 namespace {
 
 using namespace room_test::stage5_50c;
@@ -262,3 +264,5 @@ TEST_F(St5LateGame, st5lateTheHallAndTheFeedOf510To512) {
 }
 
 }  // namespace
+
+}  // namespace room_st5_st5late_game_test

@@ -35,6 +35,8 @@
 #include "room/st5/st5mid_files.h"
 #include "scenario/scene_builders.h"
 
+namespace room_st5_st5mid_game_test {
+
 namespace {
 
 using namespace room_test::stage5_504;
@@ -248,3 +250,5 @@ TEST_F(St5MidGame, st5midTheWallsTheCarrierAndTheExit) {
 }
 
 }  // namespace
+
+}  // namespace room_st5_st5mid_game_test

@@ -40,6 +40,8 @@
 #include "scenario/scene_builders.h"
 #include "room/st5/st5open_game_files.h"
 
+namespace room_st5_st5open_game_test {
+
 namespace {
 
 using room_test::AreaAt;
@@ -361,3 +363,5 @@ TEST_F(St5OpenGame, st5openRoom510sCompanionArrivesAtTheGatheringPoint) {
 }
 
 }  // namespace
+
+}  // namespace room_st5_st5open_game_test

@@ -22,6 +22,8 @@
 #include "room/st5/viewer_files.h"
 #include "scenario/scene_builders.h"
 
+namespace room_st5_viewer_game_test {
+
 namespace {
 
 using namespace room_test::stage5_532;
@@ -139,3 +141,5 @@ TEST_F(ViewerGame, viewerTheLiftHallAndTheEmptyRoomsAreEnteredLeftAndEnteredAgai
 }
 
 }  // namespace
+
+}  // namespace room_st5_viewer_game_test

@@ -13,6 +13,8 @@
 #include "prog/world/collision/hit_system.h"
 #include "room/st2/st2_fixture.h"
 
+namespace room_st6_st6_test {
+
 namespace {
 
 using room_test::Bytes;
@@ -126,3 +128,5 @@ TEST_F(Stage6, R610WithAFullMainPoolOrNoEnemyBlockKeepsTheWallsItCanMake) {
 }
 
 }  // namespace
+
+}  // namespace room_st6_st6_test

@@ -14,6 +14,8 @@
 #include "room/st3/st3_game.h"
 #include "room/st6/stages67_game_files.h"
 
+namespace room_st6_stages67_game_test {
+
 namespace {
 
 using scenario_test::Bytes;
@@ -85,3 +87,5 @@ TEST_F(Stages67Game, EveryRoomOfStagesSixAndSevenIsEnteredAndRunsItsPlaceholderO
 }
 
 }  // namespace
+
+}  // namespace room_st6_stages67_game_test

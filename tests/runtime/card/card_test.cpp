@@ -30,6 +30,8 @@
 #include "prog/runtime/states/snapshot.h"
 #include "prog/scenario/event/evt_task.h"
 
+namespace runtime_card_card_test {
+
 namespace {
 
 constexpr uint64_t kConfirm = 0x80000000u;
@@ -639,3 +641,5 @@ TEST(CardErrors, ClassesOfCardResults) {
 }
 
 }  // namespace
+
+}  // namespace runtime_card_card_test

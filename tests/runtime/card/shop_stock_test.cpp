@@ -7,6 +7,8 @@
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/seam/rt_menu_port.h"
 
+namespace runtime_card_shop_stock_test {
+
 namespace {
 
 // Item classes of the test's items: 1 a weapon (companion 34), 9 single, the rest counted.
@@ -234,3 +236,5 @@ TEST_F(Shop, ACompanionIsPricedOnce) {
 }
 
 }  // namespace
+
+}  // namespace runtime_card_shop_stock_test

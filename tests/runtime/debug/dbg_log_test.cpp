@@ -10,6 +10,8 @@
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/work.h"
 
+namespace runtime_debug_dbg_log_test {
+
 namespace {
 
 struct Drawn {
@@ -166,3 +168,5 @@ TEST(DbgLogMemory, CreateTakesToolMemory) {
 }
 
 }  // namespace
+
+}  // namespace runtime_debug_dbg_log_test

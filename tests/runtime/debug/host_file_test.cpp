@@ -13,6 +13,8 @@
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/work.h"
 
+namespace runtime_debug_host_file_test {
+
 namespace {
 
 std::string g_asked;
@@ -216,3 +218,5 @@ TEST_F(HostFiles, TheXmlNodeListGoesThroughTheService) {
 }
 
 }  // namespace
+
+}  // namespace runtime_debug_host_file_test

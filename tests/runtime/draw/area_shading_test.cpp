@@ -9,6 +9,8 @@
 #include "prog/runtime/draw/room_block.h"
 #include "runtime/draw_fixtures.h"
 
+namespace runtime_draw_area_shading_test {
+
 namespace {
 
 struct SarArea {
@@ -108,3 +110,5 @@ TEST_F(AreaShading, RefusesABlockLongerThanItsLength) {
 }
 
 }  // namespace
+
+}  // namespace runtime_draw_area_shading_test

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace runtime_draw_byte_sequence_test {
+
 namespace {
 
 TEST(ByteSequence, LoopsStopsOrInverts) {
@@ -37,3 +39,5 @@ TEST(ByteStringLength, CountsUpToTheEndCodeOrTheLimit) {
 }
 
 }  // namespace
+
+}  // namespace runtime_draw_byte_sequence_test

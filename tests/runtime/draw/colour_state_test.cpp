@@ -6,6 +6,8 @@
 
 #include "prog/render/mode/render_mode.h"
 
+namespace runtime_draw_colour_state_test {
+
 namespace {
 
 TEST(ColourState, ChannelColoursByIdWithTheAmbientAlphaCut) {
@@ -142,3 +144,5 @@ TEST(ColourState, LoadCopiesIntoTheSlotOfASingleBit) {
 }
 
 }  // namespace
+
+}  // namespace runtime_draw_colour_state_test

@@ -8,6 +8,8 @@
 #include "prog/runtime/draw/frame_draw.h"
 #include "runtime/draw_fixtures.h"
 
+namespace runtime_draw_draw_register_test {
+
 namespace {
 
 std::vector<std::string> g_ran;
@@ -159,3 +161,5 @@ TEST(DrawEnv, DefaultsAndClearColours) {
 }
 
 }  // namespace
+
+}  // namespace runtime_draw_draw_register_test

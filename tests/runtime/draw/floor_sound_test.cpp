@@ -9,6 +9,8 @@
 #include "prog/runtime/memory/work.h"
 #include "runtime/draw_fixtures.h"
 
+namespace runtime_draw_floor_sound_test {
+
 namespace {
 
 struct Area {
@@ -124,3 +126,5 @@ TEST_F(FloorSound, GroupsAndTheirDefaults) {
 }
 
 }  // namespace
+
+}  // namespace runtime_draw_floor_sound_test

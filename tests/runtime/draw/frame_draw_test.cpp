@@ -11,6 +11,8 @@
 #include "prog/runtime/memory/work.h"
 #include "runtime/frame_draw_fixture.h"
 
+namespace runtime_draw_frame_draw_test {
+
 namespace {
 
 class FrameDraw : public drawtest::FrameDrawFixture {};
@@ -103,3 +105,5 @@ TEST_F(FrameDraw, StopFlagsAndThePauseDecideWhatIsDrawn) {
 }
 
 }  // namespace
+
+}  // namespace runtime_draw_frame_draw_test

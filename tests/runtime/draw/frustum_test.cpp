@@ -6,6 +6,8 @@
 
 #include "runtime/draw_fixtures.h"
 
+namespace runtime_draw_frustum_test {
+
 namespace {
 
 constexpr float kTol = 1e-3f;
@@ -106,3 +108,5 @@ TEST(Frustum, AZeroFieldOfViewLeavesZeroPlanes) {
 }
 
 }  // namespace
+
+}  // namespace runtime_draw_frustum_test

@@ -7,6 +7,8 @@
 #include "prog/runtime/memory/work.h"
 #include "runtime/draw_fixtures.h"
 
+namespace runtime_draw_light_test {
+
 namespace {
 
 // A part's render object that keeps what it is told.
@@ -247,3 +249,5 @@ TEST(RoomAmbient, ByRoomNumber) {
 }
 
 }  // namespace
+
+}  // namespace runtime_draw_light_test

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace runtime_draw_model_volume_test {
+
 namespace {
 
 TEST(ModelVolume, RadiusByType) {
@@ -77,3 +79,5 @@ TEST(ModelVolume, UpdateAndCentreFollowTheModelOrItsPart) {
 }
 
 }  // namespace
+
+}  // namespace runtime_draw_model_volume_test

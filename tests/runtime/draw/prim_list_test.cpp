@@ -12,6 +12,8 @@
 #include "prog/runtime/draw/room_item.h"
 #include "prog/runtime/memory/main_mem.h"
 
+namespace runtime_draw_prim_list_test {
+
 namespace {
 
 void Collect(PrimNode* node, void* context) { static_cast<std::vector<PrimNode*>*>(context)->push_back(node); }
@@ -154,3 +156,5 @@ TEST_F(RoomItems, RefusesBlocksWhoseCountsOrOffsetsLeaveThem) {
 }
 
 }  // namespace
+
+}  // namespace runtime_draw_prim_list_test

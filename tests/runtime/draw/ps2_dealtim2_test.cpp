@@ -9,6 +9,8 @@
 
 #include "dwr/files/dwr_stream.h"
 
+namespace runtime_draw_ps2_dealtim2_test {
+
 namespace {
 
 struct PicDef {
@@ -338,3 +340,5 @@ TEST(Tim2, SizeHelpers) {
 }
 
 }  // namespace
+
+}  // namespace runtime_draw_ps2_dealtim2_test

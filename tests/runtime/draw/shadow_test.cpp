@@ -7,6 +7,8 @@
 
 #include "prog/runtime/memory/work.h"
 
+namespace runtime_draw_shadow_test {
+
 namespace {
 
 struct Quad {
@@ -171,3 +173,5 @@ TEST_F(Shadows, TheRootFloorIsUsedWhenAsked) {
 }
 
 }  // namespace
+
+}  // namespace runtime_draw_shadow_test

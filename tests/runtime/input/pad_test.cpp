@@ -14,6 +14,8 @@
 #include "prog/runtime/input/vibration.h"
 #include "prog/runtime/memory/work.h"
 
+namespace runtime_input_pad_test {
+
 namespace {
 
 // ON bits of square (Action).
@@ -531,3 +533,5 @@ TEST_F(PadWords, GameFlag16ResetsAllVibrationEveryFrame) {
 }
 
 }  // namespace
+
+}  // namespace runtime_input_pad_test

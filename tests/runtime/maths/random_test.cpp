@@ -5,6 +5,8 @@
 
 #include <vector>
 
+namespace runtime_maths_random_test {
+
 namespace {
 
 TEST(Random, TheSharedSequenceFromTheBootSeed) {
@@ -52,3 +54,5 @@ TEST(Random, CallerHeldGeneratorsAreIndependent) {
 }
 
 }  // namespace
+
+}  // namespace runtime_maths_random_test

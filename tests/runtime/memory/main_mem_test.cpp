@@ -14,6 +14,8 @@
 #include "console/sys_memory.h"
 #include "prog/runtime/memory/work.h"
 
+namespace runtime_memory_main_mem_test {
+
 namespace {
 
 std::vector<std::string> g_asserts;
@@ -432,3 +434,5 @@ TEST_F(MemTest, RandomSequenceOverAllAreasKeepsEveryInvariant) {
 }
 
 }  // namespace
+
+}  // namespace runtime_memory_main_mem_test

@@ -8,6 +8,8 @@
 #include "dwr/render/dwr_math.h"
 #include "prog/runtime/memory/vecmath.h"
 
+namespace runtime_memory_matrix_order_test {
+
 namespace {
 
 TEST(MatrixOrder, GameAndRendererProductsComposeAParentAndChildAlike) {
@@ -37,3 +39,5 @@ TEST(MatrixOrder, GameAndRendererProductsComposeAParentAndChildAlike) {
 }
 
 }  // namespace
+
+}  // namespace runtime_memory_matrix_order_test

@@ -8,6 +8,8 @@
 #include "prog/runtime/memory/work.h"
 #include "runtime/work_records_kept.h"
 
+namespace runtime_memory_option_lang_test {
+
 namespace {
 
 TEST(OptionLang, EveryLanguageByteWritesItsFolderAndLetter) {
@@ -45,3 +47,5 @@ TEST(OptionLang, OptionBitsAreSetAndClearedByNumber) {
 }
 
 }  // namespace
+
+}  // namespace runtime_memory_option_lang_test

@@ -5,6 +5,8 @@
 #include "console/sys_assert.h"
 #include "prog/runtime/memory/work.h"
 
+namespace runtime_memory_sys_flag_test {
+
 namespace {
 
 class FlagOps : public testing::Test {
@@ -142,3 +144,5 @@ TEST_F(FlagOpsDeathTest, FlagPastTheWordsHalts) {
 }
 
 }  // namespace
+
+}  // namespace runtime_memory_sys_flag_test

@@ -8,6 +8,8 @@
 
 #include "prog/runtime/memory/work.h"
 
+namespace runtime_memory_vecmath_test {
+
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
@@ -473,3 +475,5 @@ TEST(VecMath, FixedPointAndPointerChecks) {
 }
 
 }  // namespace
+
+}  // namespace runtime_memory_vecmath_test

@@ -7,6 +7,8 @@
 #include "console/lib_eekernel.h"
 #include "console/libgraph.h"
 
+namespace runtime_memory_work_test {
+
 namespace {
 
 uint32_t g_nowMs = 0;
@@ -149,3 +151,5 @@ TEST(WorkLayout, SavedPartsKeepTheirFormat) {
 }
 
 }  // namespace
+
+}  // namespace runtime_memory_work_test

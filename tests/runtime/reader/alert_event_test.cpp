@@ -4,6 +4,8 @@
 
 #include "runtime/reader_fixture.h"
 
+namespace runtime_reader_alert_event_test {
+
 namespace {
 
 class AlertEvents : public reader_test::ReaderTest {
@@ -69,3 +71,5 @@ TEST_F(AlertEvents, ShapesHoldTheirEdgesAndTheEarlierEntryAnswers) {
 }
 
 }  // namespace
+
+}  // namespace runtime_reader_alert_event_test

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+namespace runtime_reader_aram_queue_test {
+
 namespace {
 
 constexpr AuxAddress kAux = AUX_MEMORY_BASE + 0x1000;
@@ -147,3 +149,5 @@ TEST_F(AramQueueTest, AResetWaitsForACompletionFromAnotherThread) {
 }
 
 }  // namespace
+
+}  // namespace runtime_reader_aram_queue_test

@@ -10,6 +10,8 @@
 #include "prog/runtime/reader/aram_queue.h"
 #include "runtime/reader_fixture.h"
 
+namespace runtime_reader_datactrl_test {
+
 namespace {
 
 using reader_test::Bytes;
@@ -200,3 +202,5 @@ TEST_F(DataControl, AHostFileIsNamedByItsFirstThirtyTwoCharacters) {
 }
 
 }  // namespace
+
+}  // namespace runtime_reader_datactrl_test

@@ -12,6 +12,8 @@
 #include "prog/runtime/reader/dvdreq.h"
 #include "runtime/reader_fixture.h"
 
+namespace runtime_reader_dvd_test {
+
 namespace {
 
 using reader_test::Asserts;
@@ -550,3 +552,5 @@ TEST_F(Modules, AReadByNumberOfADataFileIsAReadByName) {
 }
 
 }  // namespace
+
+}  // namespace runtime_reader_dvd_test

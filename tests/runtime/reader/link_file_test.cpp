@@ -11,6 +11,8 @@
 #include "prog/runtime/seam/rt_sound_port.h"
 #include "runtime/reader_fixture.h"
 
+namespace runtime_reader_link_file_test {
+
 namespace {
 
 using reader_test::Bytes;
@@ -431,3 +433,5 @@ TEST_F(LinkRequest, AnAllocatingRequestKeepsItsBlockWhenAPieceWasPlacedAtAGivenP
 }
 
 }  // namespace
+
+}  // namespace runtime_reader_link_file_test

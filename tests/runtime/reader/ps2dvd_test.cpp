@@ -7,6 +7,8 @@
 #include "console/sys_assert.h"
 #include "prog/runtime/reader/dvdreq.h"
 
+namespace runtime_reader_ps2dvd_test {
+
 namespace {
 
 TEST(DiscNames, LookupsIgnoreCaseAndSeparatorAndPreferTheDatList) {
@@ -65,3 +67,5 @@ TEST(DiscNames, EveryModuleRowOfTheFileTableThatTheRegistryKnowsHasItsNumber) {
 }
 
 }  // namespace
+
+}  // namespace runtime_reader_ps2dvd_test

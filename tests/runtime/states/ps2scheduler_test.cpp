@@ -6,6 +6,8 @@
 
 #include "runtime/reader_fixture.h"
 
+namespace runtime_states_ps2scheduler_test {
+
 namespace {
 
 using reader_test::ReaderTest;
@@ -42,3 +44,5 @@ TEST_F(TaskInterface, OnlyTheEventLevelsAreEventTasks) {
 }
 
 }  // namespace
+
+}  // namespace runtime_states_ps2scheduler_test

@@ -7,6 +7,8 @@
 #include "prog/runtime/states/snapshot.h"
 #include "runtime/work_records_kept.h"
 
+namespace runtime_states_rank_test {
+
 namespace {
 
 class Rank : public ::testing::Test {
@@ -159,3 +161,5 @@ TEST_F(Rank, FloorInitAndReset) {
 }
 
 }  // namespace
+
+}  // namespace runtime_states_rank_test

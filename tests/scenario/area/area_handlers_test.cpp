@@ -11,6 +11,8 @@
 #include "prog/world/objects/base_object.h"
 #include "scenario/scene_fixture.h"
 
+namespace scenario_area_area_handlers_test {
+
 namespace {
 
 using scene_test::AreaDef;
@@ -247,3 +249,5 @@ TEST_F(AreaHandlersTest, ItemUseStatusPresenceAndWarpAreas) {
 }
 
 }  // namespace
+
+}  // namespace scenario_area_area_handlers_test

@@ -13,6 +13,8 @@
 #include "prog/scenario/area/area_record.h"
 #include "scenario/scene_fixture.h"
 
+namespace scenario_area_area_items_test {
+
 namespace {
 
 using scene_test::AreaDef;
@@ -293,3 +295,5 @@ TEST_F(AreaItemsTest, OutOfRangeNumbersSwitchTheItemOff) {
 }
 
 }  // namespace
+
+}  // namespace scenario_area_area_items_test

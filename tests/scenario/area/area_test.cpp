@@ -10,6 +10,8 @@
 #include "prog/scenario/area/area_record.h"
 #include "scenario/scene_fixture.h"
 
+namespace scenario_area_area_test {
+
 namespace {
 
 using scene_test::AreaDef;
@@ -265,3 +267,5 @@ TEST_F(AreaTest, TheFacingWindowIncludesItsEnds) {
 }
 
 }  // namespace
+
+}  // namespace scenario_area_area_test

@@ -17,6 +17,8 @@
 #include "scenario/scene_fixture.h"
 #include "world/world_fixtures.h"
 
+namespace scenario_command_sce_com_test {
+
 namespace {
 
 using scene_test::AreaDef;
@@ -338,3 +340,5 @@ TEST_F(SceComTest, DoorAnimationsTurnBySetObjectsByTheTable) {
 }
 
 }  // namespace
+
+}  // namespace scenario_command_sce_com_test

@@ -9,6 +9,8 @@
 #include "prog/scenario/route/route.h"
 #include "scenario/scenario_fixtures.h"
 
+namespace scenario_data_read_test {
+
 namespace {
 
 using scenario_test::Bytes;
@@ -97,3 +99,5 @@ TEST_F(ReadTest, APackageShorterThanItsCountIsNotUsed) {
 }
 
 }  // namespace
+
+}  // namespace scenario_data_read_test

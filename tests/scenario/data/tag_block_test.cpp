@@ -8,6 +8,8 @@
 #include "prog/scenario/data/read.h"
 #include "scenario/scenario_fixtures.h"
 
+namespace scenario_data_tag_block_test {
+
 namespace {
 
 using scenario_test::Bytes;
@@ -175,3 +177,5 @@ TEST_F(TagBlockTest, TheRoomMeshTableOffsetIsCheckedAgainstTheFile) {
 }
 
 }  // namespace
+
+}  // namespace scenario_data_tag_block_test

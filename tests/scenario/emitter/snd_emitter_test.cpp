@@ -7,6 +7,8 @@
 #include "prog/game/states/game.h"
 #include "scenario/scene_fixture.h"
 
+namespace scenario_emitter_snd_emitter_test {
+
 namespace {
 
 using scene_test::PutLE16;
@@ -112,3 +114,5 @@ TEST_F(SndEmitterTest, AnotherVersionOrACountPastTheBlockLeavesTheRoomWithoutEmi
 }
 
 }  // namespace
+
+}  // namespace scenario_emitter_snd_emitter_test

@@ -29,6 +29,8 @@
 #include "scenario/scene_fixture.h"
 #include "world/world_fixtures.h"
 
+namespace scenario_event_evt_player_test {
+
 namespace {
 
 using scene_test::Call;
@@ -538,3 +540,5 @@ TEST_F(EvtPlayerTest, AMusicOverrideTakesTheNextMusicCommandOnly) {
 }
 
 }  // namespace
+
+}  // namespace scenario_event_evt_player_test

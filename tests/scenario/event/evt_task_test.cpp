@@ -13,6 +13,8 @@
 #include "prog/sound/list/snd_bank.h"
 #include "scenario/scenario_fixtures.h"
 
+namespace scenario_event_evt_task_test {
+
 namespace {
 
 std::vector<uint32_t> g_order;
@@ -248,3 +250,5 @@ TEST_F(EvtTaskTest, TheRoomSetUpRunsTheRoomsFunctionAndTheFirstStepOfItsTasks) {
 }
 
 }  // namespace
+
+}  // namespace scenario_event_evt_task_test

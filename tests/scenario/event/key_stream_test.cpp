@@ -9,6 +9,8 @@
 #include "prog/world/model/model_data.h"
 #include "world/world_fixtures.h"
 
+namespace scenario_event_key_stream_test {
+
 namespace {
 
 // A stream of `frames` frames with one track in use on morph target 12 (target 2), keys 0 -> 50 linear.
@@ -80,3 +82,5 @@ TEST(KeyStream, StreamsWhoseTracksLeaveTheBlockAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace scenario_event_key_stream_test

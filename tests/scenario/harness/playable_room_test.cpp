@@ -26,6 +26,8 @@
 #include "scenario/harness/stand_in_player.h"
 #include "scenario/scene_fixture.h"
 
+namespace scenario_harness_playable_room_test {
+
 namespace {
 
 using scenario_test::Block;
@@ -142,3 +144,5 @@ TEST_F(PlayableRoom, ThroughADoorToAnItemAndASkippedScene) {
 }
 
 }  // namespace
+
+}  // namespace scenario_harness_playable_room_test

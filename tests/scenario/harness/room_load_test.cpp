@@ -22,6 +22,8 @@
 #include "prog/game/boot/main.h"
 #include "scenario/scenario_fixtures.h"
 
+namespace scenario_harness_room_load_test {
+
 namespace {
 
 using scenario_test::Block;
@@ -137,3 +139,5 @@ TEST_F(RoomLoad, RoomChangesKeepTheWorkMemoryFlat) {
 }
 
 }  // namespace
+
+}  // namespace scenario_harness_room_load_test

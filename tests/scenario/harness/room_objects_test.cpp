@@ -33,6 +33,8 @@
 #include "scenario/scene_builders.h"
 #include "world/world_fixtures.h"
 
+namespace scenario_harness_room_objects_test {
+
 namespace {
 
 using scenario_test::Bytes;
@@ -295,3 +297,5 @@ TEST_F(RoomObjectsOfTheScenario, TheTraversalPropHangsOnThePlayersHandWhileItRun
 }
 
 }  // namespace
+
+}  // namespace scenario_harness_room_objects_test

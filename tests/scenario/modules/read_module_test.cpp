@@ -16,6 +16,8 @@
 #include "prog/scenario/modules/module_tables.h"
 #include "scenario/scenario_fixtures.h"
 
+namespace scenario_modules_read_module_test {
+
 namespace {
 
 using scenario_test::Bytes;
@@ -281,3 +283,5 @@ TEST_F(ModuleTest, ARestoredSnapshotMakesTheNextWeaponLoadReload) {
   g_WorkMemory = nullptr;
   g_WorkMemorySize = 0;
 }
+
+}  // namespace scenario_modules_read_module_test

@@ -8,6 +8,8 @@
 
 #include "scenario/scenario_fixtures.h"
 
+namespace scenario_room_roomdata_test {
+
 namespace {
 
 class RoomDataTest : public scenario_test::ScenarioTest {
@@ -148,3 +150,5 @@ TEST_F(RoomDataTest, TheSnapshotViewWritesItsRowsWithTheirCount) {
 }
 
 }  // namespace
+
+}  // namespace scenario_room_roomdata_test

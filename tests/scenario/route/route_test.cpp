@@ -10,6 +10,8 @@
 #include "prog/runtime/memory/work.h"
 #include "scenario/scenario_fixtures.h"
 
+namespace scenario_route_route_test {
+
 namespace {
 
 using scenario_test::Bytes;
@@ -195,3 +197,5 @@ TEST_F(RouteTest, OnePlannerAFrameInTurn) {
 }
 
 }  // namespace
+
+}  // namespace scenario_route_route_test

@@ -9,6 +9,8 @@
 #include "scenario/scene_fixture.h"
 #include "world/world_fixtures.h"
 
+namespace scenario_setobj_set_object_place_test {
+
 namespace {
 
 using scene_test::SetRecord;
@@ -47,3 +49,5 @@ TEST_F(SetObjectPlaceTest, TheRecordsPlaceAndTurnOfTheFirstRecordOfAnIndex) {
 }
 
 }  // namespace
+
+}  // namespace scenario_setobj_set_object_place_test

@@ -9,6 +9,8 @@
 #include "scenario/scene_fixture.h"
 #include "world/world_fixtures.h"
 
+namespace scenario_setobj_set_object_test {
+
 namespace {
 
 using scene_test::SetRecord;
@@ -94,3 +96,5 @@ TEST_F(SetObjectTest, RecordsPastTheTablesAreRefusedAndTheOthersStay) {
 }
 
 }  // namespace
+
+}  // namespace scenario_setobj_set_object_test

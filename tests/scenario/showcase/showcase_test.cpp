@@ -9,6 +9,8 @@
 #include "prog/runtime/memory/work.h"
 #include "scenario/scene_fixture.h"
 
+namespace scenario_showcase_showcase_test {
+
 namespace {
 
 using scene_test::Recorded;
@@ -96,3 +98,5 @@ TEST_F(ShowcaseTest, TheExamineViewZoomsBetweenFiveAndTenThousand) {
 }
 
 }  // namespace
+
+}  // namespace scenario_showcase_showcase_test

@@ -16,6 +16,8 @@
 #include "prog/scenario/stage/stage_module.h"
 #include "scenario/scenario_fixtures.h"
 
+namespace scenario_stage_stage_test {
+
 namespace {
 
 using scenario_test::Bytes;
@@ -268,3 +270,5 @@ TEST_F(StageTest, APairDestroyedInOneRoomCountsInBoth) {
 }
 
 }  // namespace
+
+}  // namespace scenario_stage_stage_test

@@ -5,6 +5,8 @@
 #include "prog/sound/ambience/snd_room.h"
 #include "sound/sound_fixture.h"
 
+namespace sound_ambience_snd_ambience_test {
+
 namespace {
 
 using namespace sound_test;
@@ -177,3 +179,5 @@ TEST_F(AmbienceTest, AControlAreaChangesTheAmbienceOnceWhileThePlayerStaysInIt) 
 }
 
 }  // namespace
+
+}  // namespace sound_ambience_snd_ambience_test

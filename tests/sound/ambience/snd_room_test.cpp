@@ -8,6 +8,8 @@
 #include "sound/room_sound_table.h"
 #include "sound/sound_fixture.h"
 
+namespace sound_ambience_snd_room_test {
+
 namespace {
 
 using namespace sound_test;
@@ -206,3 +208,5 @@ TEST(SndAmbienceSets, FilesAndTheOggTheyPlay) {
 }
 
 }  // namespace
+
+}  // namespace sound_ambience_snd_room_test

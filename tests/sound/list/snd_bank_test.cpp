@@ -12,6 +12,8 @@
 #include "runtime/reader_fixture.h"
 #include "sound/sound_fixture.h"
 
+namespace sound_list_snd_bank_test {
+
 namespace {
 
 using namespace sound_test;
@@ -174,3 +176,5 @@ TEST_F(SndBodyTest, NotedBodiesAreFreedAtTheSoftReset) {
 }
 
 }  // namespace
+
+}  // namespace sound_list_snd_bank_test

@@ -7,6 +7,8 @@
 
 #include "sound/sound_fixture.h"
 
+namespace sound_list_snd_list_test {
+
 namespace {
 
 using namespace sound_test;
@@ -131,3 +133,5 @@ TEST_F(SndListTest, AModeAboveOneStreamsTheFileAndItsDuplicates) {
 }
 
 }  // namespace
+
+}  // namespace sound_list_snd_list_test

@@ -8,6 +8,8 @@
 #include "prog/sound/object/snd_volume.h"
 #include "sound/sound_fixture.h"
 
+namespace sound_music_bgm_test {
+
 namespace {
 
 using namespace sound_test;
@@ -186,3 +188,5 @@ TEST(BgmTables, LoopPointsAndBaseVolumes) {
 }
 
 }  // namespace
+
+}  // namespace sound_music_bgm_test

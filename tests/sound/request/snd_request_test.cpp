@@ -10,6 +10,8 @@
 #include "prog/sound/object/snd_volume.h"
 #include "sound/sound_fixture.h"
 
+namespace sound_request_snd_request_test {
+
 namespace {
 
 using namespace sound_test;
@@ -459,3 +461,5 @@ TEST_F(SndRequestTest, TheUpdateRunsTheEmittersUnlessAnEventIsOpen) {
 }
 
 }  // namespace
+
+}  // namespace sound_request_snd_request_test

@@ -6,6 +6,8 @@
 #include "prog/runtime/reader/dvd.h"
 #include "sound/sound_fixture.h"
 
+namespace sound_work_snd_system_test {
+
 namespace {
 
 using namespace sound_test;
@@ -46,3 +48,5 @@ TEST_F(SndSystemTest, TheCardScreenDataFollowTheRoomSoundTableAtTheNext32ByteBou
 }
 
 }  // namespace
+
+}  // namespace sound_work_snd_system_test

@@ -11,6 +11,7 @@
 #include "weapon/weapon_fixture.h"
 
 namespace weptest {
+namespace weapon_base_weapon_base_test {
 namespace {
 
 // A class that counts its state routines and PerFrame.
@@ -263,4 +264,5 @@ TEST_F(BaseTest, AttachHangsTheWeaponOnTheJointAndDetachFreesItWhereItWas) {
 }
 
 }  // namespace
+}  // namespace weapon_base_weapon_base_test
 }  // namespace weptest

@@ -20,6 +20,7 @@
 #include "weapon/weapon_fixture.h"
 
 namespace weptest {
+namespace weapon_game_weapon_game_test {
 namespace {
 
 enum : uint16_t { kHandgunItem = 33, kGrenadeItem = 1, kLauncherItem = 54 };
@@ -202,4 +203,5 @@ TEST_F(WeaponGame, TheHeldWeaponTakesThePlayersSlowMotionAndOpacity) {
 }
 
 }  // namespace
+}  // namespace weapon_game_weapon_game_test
 }  // namespace weptest

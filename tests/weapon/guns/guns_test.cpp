@@ -14,6 +14,7 @@
 #include "weapon/weapon_fixture.h"
 
 namespace weptest {
+namespace weapon_guns_guns_test {
 namespace {
 
 class GunTest : public WeaponObjectTest {
@@ -316,4 +317,5 @@ TEST_F(GunTest, Ready17LowersTheWeaponFromAStepItsTableLacks) {
 }
 
 }  // namespace
+}  // namespace weapon_guns_guns_test
 }  // namespace weptest

@@ -13,6 +13,7 @@
 #include "weapon/weapon_fixture.h"
 
 namespace weptest {
+namespace weapon_guns_handgun_aim_test {
 namespace {
 
 constexpr uint64_t kReady = PL_PAD_READY, kFire = PL_PAD_READY | PL_PAD_FIRE;
@@ -123,4 +124,5 @@ TEST_F(HandgunAimTest, TheShotLeavesTheHandAlongItsMinusXAxisToldFromTheMuzzle) 
 }
 
 }  // namespace
+}  // namespace weapon_guns_handgun_aim_test
 }  // namespace weptest

@@ -13,6 +13,7 @@
 #include "weapon/weapon_fixture.h"
 
 namespace weptest {
+namespace weapon_hold_hold_test {
 namespace {
 
 class HoldTest : public WeaponObjectTest {};
@@ -126,4 +127,5 @@ TEST_F(HoldTest, TheCommunicatorDeviceHangsOnThePlayersJointSixteen) {
 }
 
 }  // namespace
+}  // namespace weapon_hold_hold_test
 }  // namespace weptest

@@ -8,6 +8,7 @@
 #include "weapon/weapon_fixture.h"
 
 namespace weptest {
+namespace weapon_launchers_charge_gun_test {
 namespace {
 
 class ChargeTest : public WeaponObjectTest {
@@ -109,4 +110,5 @@ TEST_F(ChargeTest, ASphereBehindAWallFromTheMuzzleMakesNoShot) {
 }
 
 }  // namespace
+}  // namespace weapon_launchers_charge_gun_test
 }  // namespace weptest

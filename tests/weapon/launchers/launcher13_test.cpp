@@ -10,6 +10,7 @@
 #include "weapon/weapon_fixture.h"
 
 namespace weptest {
+namespace weapon_launchers_launcher13_test {
 namespace {
 
 class Launcher13Test : public WeaponObjectTest {
@@ -71,4 +72,5 @@ TEST_F(Launcher13Test, TheSpentLauncherIsDroppedAsAKind35Copy100AboveTheFloor) {
 }
 
 }  // namespace
+}  // namespace weapon_launchers_launcher13_test
 }  // namespace weptest

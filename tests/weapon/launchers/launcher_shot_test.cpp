@@ -6,6 +6,7 @@
 #include "weapon/weapon_fixture.h"
 
 namespace weptest {
+namespace weapon_launchers_launcher_shot_test {
 namespace {
 
 enum : uint8_t { kShotKind = 34 };
@@ -101,4 +102,5 @@ TEST_F(ShotTest, ACutSceneLockReleasesAFlyingShotButNotALoadedOne) {
 }
 
 }  // namespace
+}  // namespace weapon_launchers_launcher_shot_test
 }  // namespace weptest

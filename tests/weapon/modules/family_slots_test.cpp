@@ -15,6 +15,7 @@
 #include "weapon/weapon_fixture.h"
 
 namespace weptest {
+namespace weapon_modules_family_slots_test {
 namespace {
 
 constexpr uint64_t kReady = PL_PAD_READY, kFire = PL_PAD_READY | PL_PAD_FIRE;
@@ -232,4 +233,5 @@ TEST_F(FamilySlotsTest, TheFamilysPosesAreNoneOfTheMotionsItsWeaponBindsForThePl
 }
 
 }  // namespace
+}  // namespace weapon_modules_family_slots_test
 }  // namespace weptest

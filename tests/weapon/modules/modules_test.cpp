@@ -25,6 +25,7 @@
 #include "weapon/weapon_fixture.h"
 
 namespace weptest {
+namespace weapon_modules_modules_test {
 namespace {
 
 // ---- The tables --------------------------------------------------------------------------------------
@@ -404,4 +405,5 @@ TEST_F(CreateFormTest, AnAbsentSlotIsNamedOnceWithItsPackage) {
 }
 
 }  // namespace
+}  // namespace weapon_modules_modules_test
 }  // namespace weptest

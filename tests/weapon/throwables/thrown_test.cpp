@@ -8,6 +8,7 @@
 #include "weapon/weapon_fixture.h"
 
 namespace weptest {
+namespace weapon_throwables_thrown_test {
 namespace {
 
 float Yz(const Vec4& v) { return std::hypot(v.y, v.z); }
@@ -171,4 +172,5 @@ TEST_F(ThrownTest, ACutSceneLockReleasesEveryThrownObject) {
 }
 
 }  // namespace
+}  // namespace weapon_throwables_thrown_test
 }  // namespace weptest

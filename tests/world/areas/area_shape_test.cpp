@@ -8,6 +8,8 @@
 #include "prog/world/view/camera_view.h"
 #include "world/world_fixtures.h"
 
+namespace world_areas_area_shape_test {
+
 namespace {
 
 Vec4 P(float x, float y, float z) { return Vec4{x, y, z, 1.0f}; }
@@ -94,3 +96,5 @@ TEST(AreaShapes, DirectedPointSeenFromACone) {
 }
 
 }  // namespace
+
+}  // namespace world_areas_area_shape_test

@@ -5,6 +5,8 @@
 #include "prog/runtime/draw/room_block.h"
 #include "world/camera/cam_fixtures.h"
 
+namespace world_camera_cam_areas_test {
+
 namespace {
 
 using namespace camtest;  // the block builders
@@ -106,3 +108,5 @@ TEST(CamAreaShapes, FacingHeightAndNeverFlags) {
 }
 
 }  // namespace
+
+}  // namespace world_camera_cam_areas_test

@@ -12,6 +12,8 @@
 #include "prog/world/camera/cam_player.h"
 #include "world/camera/cam_fixtures.h"
 
+namespace world_camera_cam_controller_test {
+
 namespace {
 
 using namespace camtest;  // the block builders
@@ -188,3 +190,5 @@ TEST_F(CameraFrames, OverrideIsIgnoredInTheFrameOfAReturn) {
 }
 
 }  // namespace
+
+}  // namespace world_camera_cam_controller_test

@@ -7,6 +7,8 @@
 #include "prog/runtime/draw/room_block.h"
 #include "world/camera/cam_fixtures.h"
 
+namespace world_camera_cam_data_test {
+
 namespace {
 
 using namespace camtest;  // the block builders
@@ -212,3 +214,5 @@ TEST(CamDataRefusals, BadBlocks) {
 }
 
 }  // namespace
+
+}  // namespace world_camera_cam_data_test

@@ -6,6 +6,8 @@
 #include "prog/world/seam/world_player_port.h"
 #include "world/camera/cam_fixtures.h"
 
+namespace world_camera_cam_first_person_test {
+
 namespace {
 
 using namespace camtest;  // the block builders
@@ -174,3 +176,5 @@ TEST(CamLookHeadings, MarksOfTheCompass) {
 }
 
 }  // namespace
+
+}  // namespace world_camera_cam_first_person_test

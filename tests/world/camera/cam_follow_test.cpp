@@ -5,6 +5,8 @@
 #include "prog/world/collision/hit_system.h"
 #include "world/camera/cam_fixtures.h"
 
+namespace world_camera_cam_follow_test {
+
 namespace {
 
 using namespace camtest;  // the block builders
@@ -128,3 +130,5 @@ TEST_F(FollowCamera, WallsPullTheEyeIn) {
 }
 
 }  // namespace
+
+}  // namespace world_camera_cam_follow_test

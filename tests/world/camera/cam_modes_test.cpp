@@ -9,6 +9,8 @@
 #include "prog/world/maths/game_math.h"
 #include "world/camera/cam_fixtures.h"
 
+namespace world_camera_cam_modes_test {
+
 namespace {
 
 using namespace camtest;  // the block builders
@@ -196,3 +198,5 @@ TEST_F(SettingModes, TrackingTakesTheShownEyeThroughALinkBlend) {
 }
 
 }  // namespace
+
+}  // namespace world_camera_cam_modes_test

@@ -8,6 +8,8 @@
 #include "prog/runtime/memory/sys_flag.h"
 #include "world/camera/cam_fixtures.h"
 
+namespace world_camera_cam_movers_test {
+
 namespace {
 
 using namespace camtest;  // the block builders
@@ -189,3 +191,5 @@ TEST_F(MoverRoom, MoversBuiltByTheRoomStartLive) {
 }
 
 }  // namespace
+
+}  // namespace world_camera_cam_movers_test

@@ -6,6 +6,8 @@
 #include "prog/world/camera/cam_controller.h"
 #include "world/camera/cam_fixtures.h"
 
+namespace world_camera_cam_selection_test {
+
 namespace {
 
 using namespace camtest;  // the block builders
@@ -130,3 +132,5 @@ TEST_F(AreaSelection, FixedCameraHoldsItsView) {
 }
 
 }  // namespace
+
+}  // namespace world_camera_cam_selection_test

@@ -9,6 +9,8 @@
 #include "prog/world/maths/game_math.h"
 #include "world/model_pools.h"
 
+namespace world_chain_chain_test {
+
 namespace {
 
 using ChainTest = worldtest::ModelPools;
@@ -227,3 +229,5 @@ TEST_F(ChainTest, ColliderListNeedsItsInputsAndSkipsMissingJoints) {
 }
 
 }  // namespace
+
+}  // namespace world_chain_chain_test

@@ -22,6 +22,8 @@
 #include "prog/world/maths/game_math.h"
 #include "prog/world/view/camera_view.h"
 
+namespace world_cloth_cloth_test {
+
 namespace {
 
 constexpr int kWidth = 96, kHeight = 72;
@@ -246,3 +248,5 @@ TEST(ClothOnScreen, Banner) {
 }
 
 }  // namespace
+
+}  // namespace world_cloth_cloth_test

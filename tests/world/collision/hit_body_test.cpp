@@ -14,6 +14,8 @@
 #include "prog/world/objects/unit_refs.h"
 #include "world/world_fixtures.h"
 
+namespace world_collision_hit_body_test {
+
 namespace {
 
 constexpr float kTol = 1e-3f;
@@ -295,3 +297,5 @@ TEST_F(HitBodyTest, GeometricTests) {
 }
 
 }  // namespace
+
+}  // namespace world_collision_hit_body_test

@@ -4,6 +4,8 @@
 
 #include "prog/world/objects/model_object.h"
 
+namespace world_collision_hit_shape_test {
+
 namespace {
 
 TEST(HitShapes, ChainAppendsOnceAndKeepsItsTail) {
@@ -47,3 +49,5 @@ TEST(HitShapes, ConditionalShapesSkipSomeShotKinds) {
 }
 
 }  // namespace
+
+}  // namespace world_collision_hit_shape_test

@@ -9,6 +9,8 @@
 #include "prog/runtime/draw/room_block.h"
 #include "world/world_fixtures.h"
 
+namespace world_collision_hit_system_test {
+
 namespace {
 
 using worldtest::FloorAndWallBox;
@@ -304,3 +306,5 @@ TEST_F(HitSystemTest, MeshTablesPickTheirEntry) {
 }
 
 }  // namespace
+
+}  // namespace world_collision_hit_system_test

@@ -9,6 +9,8 @@
 #include "prog/world/maths/game_math.h"
 #include "world/collision/segment_scan.h"
 
+namespace world_collision_seg_hits_test {
+
 namespace {
 
 using namespace segment_scan;
@@ -66,3 +68,5 @@ TEST(SegmentHits, CapsulesAndBoxesAgainstABruteForceScan) {
 }
 
 }  // namespace
+
+}  // namespace world_collision_seg_hits_test

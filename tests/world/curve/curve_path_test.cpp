@@ -11,6 +11,8 @@
 #include "prog/world/maths/game_math.h"
 #include "world/model_pools.h"
 
+namespace world_curve_curve_path_test {
+
 namespace {
 
 using worldtest::Bytes;
@@ -252,3 +254,5 @@ TEST(CurveSpline, ClearZeroesWithinTheLength) {
 }
 
 }  // namespace
+
+}  // namespace world_curve_curve_path_test

@@ -17,6 +17,8 @@
 #include "render/idtex/tex_pack_builder.h"
 #include "world/draw/model_draw_fixture.h"
 
+namespace world_draw_model_draw_test {
+
 namespace {
 
 class ModelDraw : public ::testing::Test {
@@ -387,3 +389,5 @@ TEST_F(ModelDraw, TextureClassFourReadsTheGreenOfAnEightBitPalette) {
 }
 
 }  // namespace
+
+}  // namespace world_draw_model_draw_test

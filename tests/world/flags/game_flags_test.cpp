@@ -5,6 +5,8 @@
 #include "console/sys_assert.h"
 #include "prog/runtime/memory/work.h"
 
+namespace world_flags_game_flags_test {
+
 namespace {
 
 class GameFlags : public testing::Test {
@@ -80,3 +82,5 @@ TEST_F(GameFlagsDeathTest, NumbersPastOneWordHalt) {
 }
 
 }  // namespace
+
+}  // namespace world_flags_game_flags_test

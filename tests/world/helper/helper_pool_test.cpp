@@ -7,6 +7,8 @@
 #include "prog/world/objects/model_object.h"
 #include "prog/world/target/render_tex.h"
 
+namespace world_helper_helper_pool_test {
+
 namespace {
 
 class HelperPoolTest : public ::testing::Test {
@@ -145,3 +147,5 @@ TEST_F(HelperPoolTest, TextureSlotsAreTakenOnceAndNullWhenAllAreTaken) {
 }
 
 }  // namespace
+
+}  // namespace world_helper_helper_pool_test

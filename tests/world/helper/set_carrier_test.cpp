@@ -8,6 +8,8 @@
 
 #include "prog/world/objects/model_object.h"
 
+namespace world_helper_set_carrier_test {
+
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
@@ -96,3 +98,5 @@ TEST_F(SetCarrierTest, StartRunsThirtyFramesThenTheZoneHoldsUntilTheStop) {
 }
 
 }  // namespace
+
+}  // namespace world_helper_set_carrier_test

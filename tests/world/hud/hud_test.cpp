@@ -11,6 +11,8 @@
 #include "prog/world/objects/unit_refs.h"
 #include "world/hud/fake_layout.h"
 
+namespace world_hud_hud_test {
+
 namespace {
 
 using hudtest::BoundLayout;
@@ -331,3 +333,5 @@ TEST(HudRules, WeaponIconsAndCounters) {
 }
 
 }  // namespace
+
+}  // namespace world_hud_hud_test

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+namespace world_maths_game_math_test {
+
 namespace {
 
 constexpr float kTol = 1e-4f;
@@ -176,3 +178,5 @@ TEST(GameMath, VectorHelpers) {
 }
 
 }  // namespace
+
+}  // namespace world_maths_game_math_test

@@ -11,6 +11,8 @@
 #include "prog/world/objects/unit_refs.h"
 #include "world/model_pools.h"
 
+namespace world_model_model_data_test {
+
 namespace {
 
 using worldtest::Joint;
@@ -238,3 +240,5 @@ TEST_F(ModelDataTest, BadBlocksAreRefusedAndTheModelKeepsItsData) {
 }
 
 }  // namespace
+
+}  // namespace world_model_model_data_test

@@ -7,6 +7,8 @@
 #include "dwr/render/model/x_fixture.h"
 #include "world/model_pools.h"
 
+namespace world_model_model_pmd_test {
+
 namespace {
 
 class ModelPmd : public worldtest::ModelPools {
@@ -125,3 +127,5 @@ TEST_F(ModelPmd, PortraitsLoadOnlyWhenTheKindChanges) {
 }
 
 }  // namespace
+
+}  // namespace world_model_model_pmd_test

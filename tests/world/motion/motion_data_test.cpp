@@ -9,6 +9,8 @@
 #include "prog/world/maths/game_math.h"
 #include "world/world_fixtures.h"
 
+namespace world_motion_motion_data_test {
+
 namespace {
 
 using worldtest::Key;
@@ -124,3 +126,5 @@ TEST(MotionData, BadBlocksAreRefusedWithTheirName) {
 }
 
 }  // namespace
+
+}  // namespace world_motion_motion_data_test

@@ -11,6 +11,8 @@
 #include "prog/world/view/camera_view.h"
 #include "world/model_pools.h"
 
+namespace world_motion_motion_test {
+
 namespace {
 
 using worldtest::Key;
@@ -262,3 +264,5 @@ TEST_F(MotionTest, BindPoseDetachesTheMotion) {
 }
 
 }  // namespace
+
+}  // namespace world_motion_motion_test

@@ -9,6 +9,8 @@
 #include "prog/world/maths/game_math.h"
 #include "world/model_pools.h"
 
+namespace world_mover_mover_test {
+
 namespace {
 
 using MoverTest = worldtest::ModelPools;
@@ -174,3 +176,5 @@ TEST_F(MoverTest, ASlideReachesItsTargetAndEndsIdle) {
 }
 
 }  // namespace
+
+}  // namespace world_mover_mover_test

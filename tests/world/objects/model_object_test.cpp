@@ -7,6 +7,8 @@
 #include "prog/world/maths/game_math.h"
 #include "world/model_pools.h"
 
+namespace world_objects_model_object_test {
+
 namespace {
 
 using worldtest::ModelPools;
@@ -151,3 +153,5 @@ TEST_F(ModelObjectTest, TheDrawGetsPartMatricesInPcUnits) {
 }
 
 }  // namespace
+
+}  // namespace world_objects_model_object_test

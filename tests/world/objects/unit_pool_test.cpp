@@ -5,6 +5,8 @@
 #include <new>
 #include <vector>
 
+namespace world_objects_unit_pool_test {
+
 namespace {
 
 int g_destroyed = 0;
@@ -227,3 +229,5 @@ TEST(UnitPool, ASlotFreedWhileLinkedIsMadeAgainWhereItStood) {
 }
 
 }  // namespace
+
+}  // namespace world_objects_unit_pool_test

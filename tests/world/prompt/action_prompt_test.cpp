@@ -13,6 +13,8 @@
 #include "prog/world/seam/world_player_port.h"
 #include "prog/world/seam/world_scenario_port.h"
 
+namespace world_prompt_action_prompt_test {
+
 namespace {
 
 std::vector<std::string> g_calls;
@@ -229,3 +231,5 @@ TEST_F(Prompts, WeaponReadyPromptsNeedTheirFlag) {
 }
 
 }  // namespace
+
+}  // namespace world_prompt_action_prompt_test

@@ -5,6 +5,8 @@
 
 #include "prog/runtime/memory/work.h"
 
+namespace world_sequence_cinema_bars_test {
+
 namespace {
 
 TEST(CinemaBars, FadeInOverFifteenFramesAndStay) {
@@ -27,3 +29,5 @@ TEST(CinemaBars, FadeInOverFifteenFramesAndStay) {
 }
 
 }  // namespace
+
+}  // namespace world_sequence_cinema_bars_test

@@ -8,6 +8,8 @@
 #include "prog/runtime/draw/draw_register.h"
 #include "prog/runtime/memory/work.h"
 
+namespace world_sprite_sprite_slots_test {
+
 namespace {
 
 std::vector<int> g_drawn;
@@ -67,3 +69,5 @@ TEST_F(SpriteSlots, TheClearHidesEverySlotAndKeepsItsOwner) {
 }
 
 }  // namespace
+
+}  // namespace world_sprite_sprite_slots_test

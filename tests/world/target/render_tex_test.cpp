@@ -4,6 +4,8 @@
 
 #include "dwr/render/render_fixture.h"
 
+namespace world_target_render_tex_test {
+
 namespace {
 
 class RenderTexSlots : public ::testing::Test {
@@ -88,3 +90,5 @@ TEST(RenderTexSwap, PairsNameSlotsByTextureIndexOrForEveryTexture) {
 }
 
 }  // namespace
+
+}  // namespace world_target_render_tex_test

@@ -8,6 +8,8 @@
 #include "null_game.h"
 #include "prog/runtime/reader/aram_queue.h"
 
+namespace world_transfer_room_exit_test {
+
 namespace {
 
 using RoomExit = NullGame;
@@ -43,3 +45,5 @@ TEST_F(RoomExit, ATransferThatNeverCompletesDoesNotHangTheExit) {
 }
 
 }  // namespace
+
+}  // namespace world_transfer_room_exit_test

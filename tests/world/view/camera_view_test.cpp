@@ -9,6 +9,8 @@
 #include "prog/world/maths/game_math.h"
 #include "prog/world/view/cam_shake.h"
 
+namespace world_view_camera_view_test {
+
 namespace {
 
 constexpr float kTol = 1e-4f;
@@ -239,3 +241,5 @@ TEST_F(CameraView, ShakeMovesEyeAndTargetTogetherUnlessHeld) {
 }
 
 }  // namespace
+
+}  // namespace world_view_camera_view_test

@@ -23,6 +23,8 @@
 #include "prog/runtime/memory/work.h"
 #include "prog/world/sequence/cinema_bars.h"
 
+namespace world_view_screen_fill_test {
+
 namespace {
 
 constexpr int kWidth = 128, kHeight = 96;
@@ -130,3 +132,5 @@ TEST_F(ScreenFills, AnOpaqueQuadOfTheColourOverTheScreenBeneathAFade) {
 }
 
 }  // namespace
+
+}  // namespace world_view_screen_fill_test

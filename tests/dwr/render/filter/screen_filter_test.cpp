@@ -12,6 +12,8 @@
 #include "dwr/render/sprite_log.h"
 #include "dwr/render/target/dwr_render_target.h"
 
+namespace dwr_render_filter_screen_filter_test {
+
 namespace {
 
 std::string Quad(const std::string& target, const std::string& texture, const std::string& blend,
@@ -120,3 +122,5 @@ TEST_F(ScreenFilters, AnotherModeDrawsNothingAndResetGoesBackToTheGlow) {
 }
 
 }  // namespace
+
+}  // namespace dwr_render_filter_screen_filter_test

@@ -9,6 +9,8 @@
 #include "dwr/files/dwr_stream.h"
 #include "dwr/render/dwr_image.h"
 
+namespace dwr_render_idtex_tex_convert_test {
+
 namespace {
 
 std::vector<uint8_t> Words(const std::vector<uint32_t>& words) {
@@ -204,3 +206,5 @@ TEST(TexConvert, OverlayCopiesOnlyPixelsWithAlpha) {
 }
 
 }  // namespace
+
+}  // namespace dwr_render_idtex_tex_convert_test

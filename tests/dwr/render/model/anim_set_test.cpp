@@ -6,6 +6,8 @@
 
 #include "dwr/render/render_fixture.h"
 
+namespace dwr_render_model_anim_set_test {
+
 namespace {
 
 DwrAnimTrack PositionTrack(std::vector<int32_t> times, std::vector<DwrVector3> values) {
@@ -145,3 +147,5 @@ TEST(AnimSet, DamagedStreamsAreRefusedAndLeaveTheSetAlone) {
 }
 
 }  // namespace
+
+}  // namespace dwr_render_model_anim_set_test

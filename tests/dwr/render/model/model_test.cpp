@@ -17,6 +17,8 @@
 #include "dwr/render/model/x_fixture.h"
 #include "dwr/render/render_fixture.h"
 
+namespace dwr_render_model_model_test {
+
 namespace {
 
 // The scene's arrays, open to the tests that damage a model before saving it.
@@ -463,3 +465,5 @@ TEST_F(Scene, TheCurrentSetPosesTheFramesItNamesAndFallbacksLend) {
 }
 
 }  // namespace
+
+}  // namespace dwr_render_model_model_test

@@ -15,6 +15,8 @@
 #include "dwr/render/model/dwr_x_parser_base.h"
 #include "dwr/render/model/x_fixture.h"
 
+namespace dwr_render_model_x_reader_test {
+
 namespace {
 
 class XText : public ::testing::Test {
@@ -339,3 +341,5 @@ TEST_F(XText, AnimationSetsOfAFileFillTheOneSetNamed) {
 }
 
 }  // namespace
+
+}  // namespace dwr_render_model_x_reader_test

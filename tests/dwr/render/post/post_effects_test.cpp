@@ -16,6 +16,8 @@
 #include "dwr/render/target/dwr_render_target.h"
 #include "null_platform.h"
 
+namespace dwr_render_post_post_effects_test {
+
 namespace {
 
 class PostEffects : public ::testing::Test {
@@ -143,3 +145,5 @@ TEST_F(PostEffects, TheBloomBlursTheScreenBothWaysAndZoomsIt) {
 }
 
 }  // namespace
+
+}  // namespace dwr_render_post_post_effects_test

@@ -12,6 +12,8 @@
 #include "dwr/render/sprite/dwr_sprite.h"
 #include "host/d3d/gl_context.h"
 
+namespace dwr_render_shader_pixel_shader_gl_test {
+
 namespace {
 
 constexpr int kSize = 64;
@@ -107,3 +109,5 @@ TEST_F(ShadersOnGl, TheLookupMapsTheGreenChannelThroughTheRamp) {
 }
 
 }  // namespace
+
+}  // namespace dwr_render_shader_pixel_shader_gl_test

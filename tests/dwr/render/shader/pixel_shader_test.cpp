@@ -15,6 +15,8 @@
 #include "dwr/render/sprite/dwr_sprite.h"
 #include "host/d3d/shader_asm.h"
 
+namespace dwr_render_shader_pixel_shader_test {
+
 namespace {
 
 using namespace host::d3d;
@@ -165,3 +167,5 @@ TEST_F(PixelShaders, LookupNodesSwitchTheRampAndShaderForWhatFollows) {
 }
 
 }  // namespace
+
+}  // namespace dwr_render_shader_pixel_shader_test

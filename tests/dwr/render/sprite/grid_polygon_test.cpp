@@ -10,6 +10,8 @@
 #include "dwr/render/sprite/dwr_polygon_node.h"
 #include "dwr/render/target/dwr_render_target.h"
 
+namespace dwr_render_sprite_grid_polygon_test {
+
 namespace {
 
 TEST(DwrGridSprite, SizesOutsideTwoToTwentyNineAndPointsOutsideTheGridAreIgnored) {
@@ -131,3 +133,5 @@ TEST_F(GridDraw, APolygonNodeNeedsATriangleAndLightsWithItsState) {
 }
 
 }  // namespace
+
+}  // namespace dwr_render_sprite_grid_polygon_test

@@ -12,6 +12,8 @@
 #include "dwr/render/dwr_texture.h"
 #include "dwr/render/render_fixture.h"
 
+namespace dwr_render_sprite_sprite_test {
+
 namespace {
 
 using namespace host::d3d;
@@ -144,3 +146,5 @@ TEST_F(SpriteDraw, AWorldSpriteBehindTheEyeIsNotDrawnAndOneInFrontTakesItsDepth)
 }
 
 }  // namespace
+
+}  // namespace dwr_render_sprite_sprite_test

@@ -8,6 +8,8 @@
 #include "dwr/render/dwr_render_env.h"
 #include "dwr/render/render_fixture.h"
 
+namespace dwr_render_target_render_target_test {
+
 namespace {
 
 using namespace host::d3d;
@@ -110,3 +112,5 @@ TEST_F(RenderTargets, ADeviceResetRebuildsTheTargetBlackAtItsSize) {
 }
 
 }  // namespace
+
+}  // namespace dwr_render_target_render_target_test

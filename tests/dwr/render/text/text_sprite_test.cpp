@@ -10,6 +10,8 @@
 #include "dwr/render/render_fixture.h"
 #include "host/font/font.h"
 
+namespace dwr_render_text_text_sprite_test {
+
 namespace {
 
 using host::font::Font;
@@ -154,3 +156,5 @@ TEST(DwrTextSprite, ChangesRebuildOnceAndSizeTheSpriteToTheText) {
 }
 
 }  // namespace
+
+}  // namespace dwr_render_text_text_sprite_test

@@ -8,6 +8,8 @@
 #include "enemy/common/react_fixtures.h"
 #include "prog/world/maths/game_math.h"
 
+namespace enemy_common_damage_guard_trace_test {
+
 namespace {
 
 using enemy_test::ScriptedPlayer;
@@ -67,3 +69,5 @@ TEST_F(GuardTraceTest, AGuardShotEveryTwentyFramesUntilItDies) {
 }
 
 }  // namespace
+
+}  // namespace enemy_common_damage_guard_trace_test

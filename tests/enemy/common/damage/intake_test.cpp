@@ -10,6 +10,8 @@
 #include "prog/world/helper/helper_pool.h"
 #include "prog/world/maths/game_math.h"
 
+namespace enemy_common_damage_intake_test {
+
 namespace {
 
 using react_test::Bytes4;
@@ -363,3 +365,5 @@ TEST_F(IntakeTest, HeadDestructionNeedsTheGoreByteButTheRevivalDoesNot) {
 }
 
 }  // namespace
+
+}  // namespace enemy_common_damage_intake_test

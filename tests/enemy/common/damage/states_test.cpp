@@ -13,6 +13,8 @@
 #include "prog/enemy/family/path/emi_block.h"
 #include "prog/world/maths/game_math.h"
 
+namespace enemy_common_damage_states_test {
+
 namespace {
 
 using react_test::Bytes4;
@@ -398,3 +400,5 @@ TEST_F(StatesTest, ABlownAwayEnemyLandsOrDiesWhenItsFlightEnds) {
 }
 
 }  // namespace
+
+}  // namespace enemy_common_damage_states_test

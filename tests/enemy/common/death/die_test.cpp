@@ -8,6 +8,8 @@
 #include "prog/enemy/family/damage/em_take_damage.h"
 #include "prog/world/helper/helper_pool.h"
 
+namespace enemy_common_death_die_test {
+
 namespace {
 
 using react_test::Bytes4;
@@ -130,3 +132,5 @@ TEST_F(DieTest, DyingLyingAndTheCollapseEndInTheCorpse) {
 }
 
 }  // namespace
+
+}  // namespace enemy_common_death_die_test

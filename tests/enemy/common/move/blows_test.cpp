@@ -13,6 +13,8 @@
 #include "prog/world/maths/game_math.h"
 #include "prog/world/motion/motion.h"
 
+namespace enemy_common_move_blows_test {
+
 namespace {
 
 using strike_test::AttackTest;
@@ -218,3 +220,5 @@ TEST_F(BlowsTest, TheLungeCatchesOnlyWithinItsBox) {
 }
 
 }  // namespace
+
+}  // namespace enemy_common_move_blows_test

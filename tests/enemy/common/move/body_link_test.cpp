@@ -6,6 +6,8 @@
 #include "enemy/common/move/attack_fixtures.h"
 #include "prog/world/motion/motion.h"
 
+namespace enemy_common_move_body_link_test {
+
 namespace {
 
 using attack_test::AttackTest;
@@ -105,3 +107,5 @@ TEST_F(BodyLinkTest, AMountGoneFromItsSlotIsNoLink) {
 }
 
 }  // namespace
+
+}  // namespace enemy_common_move_body_link_test

@@ -18,6 +18,8 @@
 #include "prog/world/camera/cam_controller.h"
 #include "scenario/scene_builders.h"
 
+namespace enemy_common_move_carry_test {
+
 namespace {
 
 using attack_test::AttackTest;
@@ -153,3 +155,5 @@ TEST_F(CarryTest, EveryJumpIntoWaterSplashesOnce) {
 }
 
 }  // namespace
+
+}  // namespace enemy_common_move_carry_test

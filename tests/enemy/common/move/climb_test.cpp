@@ -7,6 +7,8 @@
 
 #include "prog/enemy/common/move/em_move_climb.h"
 
+namespace enemy_common_move_climb_test {
+
 namespace {
 
 using scripted_test::Keyed;
@@ -178,3 +180,5 @@ TEST_F(ClimbTest, ALeapLanding500BelowMovesLevelUntilItsKeyFrame) {
 }
 
 }  // namespace
+
+}  // namespace enemy_common_move_climb_test

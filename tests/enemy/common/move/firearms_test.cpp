@@ -16,6 +16,8 @@
 #include "prog/enemy/family/sense/em_frame.h"
 #include "prog/world/maths/game_math.h"
 
+namespace enemy_common_move_firearms_test {
+
 namespace {
 
 using strike_test::AttackTest;
@@ -296,3 +298,5 @@ TEST_F(FirearmsTest, EachMachineGunShotTurnsTheGunJointsAndPutsTheTwistBack) {
 }
 
 }  // namespace
+
+}  // namespace enemy_common_move_firearms_test

@@ -17,6 +17,8 @@
 #include "prog/world/maths/game_math.h"
 #include "prog/world/motion/motion.h"
 
+namespace enemy_common_move_grab_test {
+
 namespace {
 
 using attack_test::AttackTest;
@@ -213,3 +215,5 @@ TEST_F(GrabTest, PartnerKindFourFreesHerselfAndKnocksTheEnemyDown) {
 }
 
 }  // namespace
+
+}  // namespace enemy_common_move_grab_test

@@ -11,6 +11,8 @@
 #include "prog/world/collision/hit_system.h"
 #include "prog/world/maths/game_math.h"
 
+namespace enemy_common_move_heavy_swings_test {
+
 namespace {
 
 using strike_test::AttackTest;
@@ -166,3 +168,5 @@ TEST_F(HeavySwingsTest, AnOverheadBlowIntoAWallLeavesTheWeaponStuckFor120Frames)
 }
 
 }  // namespace
+
+}  // namespace enemy_common_move_heavy_swings_test

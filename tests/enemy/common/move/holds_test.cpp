@@ -15,6 +15,8 @@
 #include "prog/world/maths/game_math.h"
 #include "prog/world/motion/motion.h"
 
+namespace enemy_common_move_holds_test {
+
 namespace {
 
 using enemy_test::ScriptedPlayer;
@@ -209,3 +211,5 @@ TEST_F(HoldsTest, TheScriptedHeadBurstsAtFrame201) {
 }
 
 }  // namespace
+
+}  // namespace enemy_common_move_holds_test

@@ -5,6 +5,8 @@
 #include "prog/enemy/common/em_common_body.h"
 #include "prog/enemy/common/move/em_move_notice.h"
 
+namespace enemy_common_move_notice_test {
+
 namespace {
 
 using move_test::SoundLog;
@@ -130,3 +132,5 @@ TEST_F(NoticeTest, ACallPassesOnOnlyOnTheAnsweringKeyFrame) {
 }
 
 }  // namespace
+
+}  // namespace enemy_common_move_notice_test

@@ -5,6 +5,8 @@
 
 #include "prog/enemy/common/move/em_move_obstacles.h"
 
+namespace enemy_common_move_obstacles_test {
+
 namespace {
 
 using scripted_test::Keyed;
@@ -82,3 +84,5 @@ TEST_F(ObstaclesTest, TheStepOverNeverChangesTheEnemysHeight) {
 }
 
 }  // namespace
+
+}  // namespace enemy_common_move_obstacles_test

@@ -9,6 +9,8 @@
 #include "prog/enemy/lib/em_pack.h"
 #include "prog/enemy/family/sense/em_frame.h"
 
+namespace enemy_common_move_orders_test {
+
 namespace {
 
 using move_test::SoundLog;
@@ -256,3 +258,5 @@ TEST_F(OrdersTest, TheShopGreetingUnlocksTheInputOnlyAfterTheShop) {
 }
 
 }  // namespace
+
+}  // namespace enemy_common_move_orders_test

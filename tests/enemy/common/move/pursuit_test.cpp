@@ -7,6 +7,8 @@
 #include "prog/enemy/family/decide/em_decide.h"
 #include "prog/enemy/family/path/emi_block.h"
 
+namespace enemy_common_move_pursuit_test {
+
 namespace {
 
 using move_test::MoveTest;
@@ -259,3 +261,5 @@ TEST_F(PursuitTest, TheSidestepProbesChooseTheBackStepWhenClear) {
 }
 
 }  // namespace
+
+}  // namespace enemy_common_move_pursuit_test

@@ -8,6 +8,8 @@
 #include "prog/enemy/common/move/em_move_staged.h"
 #include "prog/enemy/family/decide/em_decide.h"
 
+namespace enemy_common_move_staged_test {
+
 namespace {
 
 using move_test::MoveTest;
@@ -207,3 +209,5 @@ TEST_F(StagedTest, TheJoltRideWaitsForThePartnersHitPoints) {
 }
 
 }  // namespace
+
+}  // namespace enemy_common_move_staged_test

@@ -10,6 +10,8 @@
 #include "prog/enemy/common/move/throws.h"
 #include "prog/world/maths/game_math.h"
 
+namespace enemy_common_move_throws_test {
+
 namespace {
 
 using attack_test::AttackTest;
@@ -185,3 +187,5 @@ TEST_F(ThrowsTest, TheFetchTakesALivePendingObjectAndLoopsOnAnEmptyOrGoneOne) {
 }
 
 }  // namespace
+
+}  // namespace enemy_common_move_throws_test

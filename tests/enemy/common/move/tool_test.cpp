@@ -6,6 +6,8 @@
 #include "enemy/common/move/attacks_fixtures.h"
 #include "prog/world/maths/game_math.h"
 
+namespace enemy_common_move_tool_test {
+
 namespace {
 
 using strike_test::AttackTest;
@@ -118,3 +120,5 @@ TEST_F(ToolTest, TheBlowOnThePartnerKillsHerAndCatchesNobody) {
 }
 
 }  // namespace
+
+}  // namespace enemy_common_move_tool_test

@@ -3,6 +3,8 @@
 // the stand-in.
 #include "enemy/common/move/move_fixtures.h"
 
+namespace enemy_common_move_trace_test {
+
 namespace {
 
 using move_test::MoveTest;
@@ -102,3 +104,5 @@ TEST_F(MoveTraceTest, AGunnerOnItsGun) {
 }
 
 }  // namespace
+
+}  // namespace enemy_common_move_trace_test

@@ -8,6 +8,8 @@
 #include "prog/scenario/data/tag_block.h"
 #include "scenario/tag_file.h"
 
+namespace enemy_common_move_wait_test {
+
 namespace {
 
 using move_test::MoveTest;
@@ -222,3 +224,5 @@ TEST_F(WaitTest, TheJumpDownPlaysTheRoomsJumpMotion) {
 }
 
 }  // namespace
+
+}  // namespace enemy_common_move_wait_test

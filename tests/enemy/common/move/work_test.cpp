@@ -6,6 +6,8 @@
 #include "prog/enemy/common/move/em_move_work.h"
 #include "prog/enemy/family/decide/em_decide.h"
 
+namespace enemy_common_move_work_test {
+
 namespace {
 
 using move_test::MoveTest;
@@ -257,3 +259,5 @@ TEST_F(WorkTest, TheScriptedJumpWaitsAtItsPointAndLooksAroundAfter) {
 }
 
 }  // namespace
+
+}  // namespace enemy_common_move_work_test
