@@ -16,6 +16,7 @@ void DwrModel::Clear() {
   children_.clear();
   morphTargets_.clear();
   boneKeys_.clear();
+  boneNumbers_.clear();
 }
 
 std::string DwrModel::BoneKey(const std::string& name) {
@@ -27,9 +28,34 @@ std::string DwrModel::BoneKey(const std::string& name) {
   return name.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
+namespace {
+
+// The key SetBoneMatrixByNumber looks up for joint n.
+std::string NumberKey(int n) { return n < 100 ? DwrStringFormat("%02d", n) : DwrStringFormat("%3d", n); }
+
+// The joint number whose key this is, or -1.
+int KeyNumber(const std::string& key) {
+  if (key.size() < 2 || key.size() > 6) return -1;
+  int n = 0;
+  for (const char c : key) {
+    if (c < '0' || c > '9') return -1;
+    n = n * 10 + (c - '0');
+  }
+  return NumberKey(n) == key ? n : -1;
+}
+
+}  // namespace
+
 void DwrModel::BuildBoneKeys() {
   boneKeys_.clear();
+  boneNumbers_.clear();
   for (const auto& [name, index] : frameNames_) boneKeys_[BoneKey(name)] = index;
+  for (const auto& [key, index] : boneKeys_) {
+    const int n = KeyNumber(key);
+    if (n < 0) continue;
+    if (size_t(n) >= boneNumbers_.size()) boneNumbers_.resize(size_t(n) + 1, -1);
+    boneNumbers_[size_t(n)] = index;
+  }
   for (const auto& p : parts_)
     if (!p->skins.empty()) partCulling_ = 0;
 }
@@ -61,14 +87,17 @@ void DwrModel::SetExternalMatrices(int on) {
 }
 
 void DwrModel::SetBoneMatrixByNumber(int n, const float* matrix) {
-  const std::string key = n < 100 ? DwrStringFormat("%02d", n) : DwrStringFormat("%3d", n);
-  if (DwrXFrame* f = GetBoneValue(key)) std::memcpy(f->world.m, matrix, sizeof f->world.m);
+  if (n < 0 || size_t(n) >= boneNumbers_.size() || boneNumbers_[size_t(n)] < 0) return;
+  if (DwrXFrame* f = Frame(boneNumbers_[size_t(n)])) std::memcpy(f->world.m, matrix, sizeof f->world.m);
 }
 
 void DwrModel::MakeInstance(DwrXMeshNode* source) {
   if (!source || source == this) return;
   DwrXMeshNode::MakeInstance(source);
-  if (auto* model = dynamic_cast<DwrModel*>(source)) boneKeys_ = model->boneKeys_;
+  if (auto* model = dynamic_cast<DwrModel*>(source)) {
+    boneKeys_ = model->boneKeys_;
+    boneNumbers_ = model->boneNumbers_;
+  }
   partCulling_ = source->PartCulling();
 }
 

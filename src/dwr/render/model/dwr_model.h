@@ -44,6 +44,8 @@ class DwrModel : public DwrXModel {
   // 1: the pose update at draw and part culling off (the bones are set from outside); 0: both on.
   void SetExternalMatrices(int on);
   // The key is n as "%02d" (below 100) or "%3d"; the matrix goes into that frame's world matrix.
+  // The frames of those keys are found in a table of joint numbers built with the keys (a negative n
+  // finds none).
   void SetBoneMatrixByNumber(int n, const float* matrix);
 
   // Target i becomes a model loaded from the path (the slots below it stay null); the load result.
@@ -73,6 +75,8 @@ class DwrModel : public DwrXModel {
   void BuildBoneKeys();
 
   std::map<std::string, int> boneKeys_;
+  // Frame index by joint number, -1 for a number without a key.
+  std::vector<int> boneNumbers_;
   std::vector<std::unique_ptr<DwrModel>> children_;
   int morphMode_ = 0;
   std::vector<std::unique_ptr<DwrModel>> morphTargets_;

@@ -330,7 +330,8 @@ TEST(BoneKeys, Reductions) {
 TEST_F(Pmd, BoneKeysLookupsAndNumberedMatrices) {
   xfix::Frame root{"Body", xfix::Identity(),
                    {{"a__05", xfix::Identity(), {}, {}}, {"b__05", xfix::Identity(), {}, {}},
-                    {"x__07", xfix::Identity(), {}, {}}, {"y__123", xfix::Identity(), {}, {}}},
+                    {"x__07", xfix::Identity(), {}, {}}, {"y__123", xfix::Identity(), {}, {}},
+                    {"c__5", xfix::Identity(), {}, {}}, {"d__099", xfix::Identity(), {}, {}}},
                    {}};
   DwrModel m;
   ASSERT_EQ(m.Load(Write("k.x", std::string(xfix::Header()) + xfix::FrameText(root))), 1);
@@ -346,9 +347,22 @@ TEST_F(Pmd, BoneKeysLookupsAndNumberedMatrices) {
   m.SetBoneMatrixByNumber(7, t.m);
   m.SetBoneMatrixByNumber(123, t.m);
   m.SetBoneMatrixByNumber(8, t.m);
+  m.SetBoneMatrixByNumber(1005, t.m);
+  m.SetBoneMatrixByNumber(-1, t.m);
   EXPECT_FLOAT_EQ(m.GetBoneValue("07")->world.m[12], 4.0f);
   EXPECT_FLOAT_EQ(m.GetBoneValue("123")->world.m[12], 4.0f);
   EXPECT_FLOAT_EQ(m.GetBoneValue("05")->world.m[12], 0.0f);
+  // Only a number's own spelling is its key: 5 is "05", 99 is "99".
+  m.SetBoneMatrixByNumber(99, t.m);
+  EXPECT_FLOAT_EQ(m.GetBoneValue("5")->world.m[12], 0.0f);
+  EXPECT_FLOAT_EQ(m.GetBoneValue("099")->world.m[12], 0.0f);
+  // An instance finds the same frames of its own.
+  DwrModel instance;
+  instance.MakeInstance(&m);
+  t.m[12] = 9;
+  instance.SetBoneMatrixByNumber(123, t.m);
+  EXPECT_FLOAT_EQ(instance.GetBoneValue("123")->world.m[12], 9.0f);
+  EXPECT_FLOAT_EQ(m.GetBoneValue("123")->world.m[12], 4.0f);
 
   EXPECT_EQ(m.PartCulling(), 1);  // no skinned part
   m.SetExternalMatrices(1);
