@@ -298,8 +298,6 @@ TEST_F(Em22Test, AKnockBackFallWithNoFloorEndsAtTheMissHeight) {
   EXPECT_LT(u->hp, 5000 - 50 * 90) << "50 a frame of the fall";
 }
 
-}  // namespace
-
 // The held props come with a mirror table of every joint its own, so that prop 1's mirrored sets
 // (open and strike) play mirrored rather than losing the mirror bit on a model without one.
 TEST_F(Em22Test, TheHeldPropsTakeAnIdentityMirrorTable) {
@@ -327,5 +325,7 @@ TEST_F(Em22Test, TheHeldPropsTakeAnIdentityMirrorTable) {
   g_EnemyPool.ReleaseNow(u);
   EmPortsBindAll(&services);
 }
+
+}  // namespace
 
 }  // namespace em_em22_test

@@ -105,8 +105,6 @@ TEST_F(EmBadData, TheGiantsMissingMotionsAreReportedOnceAndEndTheirSteps) {
   EXPECT_NE(err.find("em\\em2b.das: slot 197"), std::string::npos) << err;
 }
 
-}  // namespace
-
 // A package with the body alone: every motion it plays is missing, one line a slot, and counts as ended
 // at once, so that each type goes on through its states (no state waits for ever) and stays in place.
 TEST_F(EmBadData, APackageWithoutMotionsIsOneLineASlotAndNoStateWaits) {
@@ -154,5 +152,7 @@ TEST_F(EmBadData, APackageWithoutMotionsIsOneLineASlotAndNoStateWaits) {
     RunInTask(ReadModuleFreeAll);
   }
 }
+
+}  // namespace
 
 }  // namespace em_em_bad_data_test

@@ -43,7 +43,7 @@ inline void FreshRun() {
 
 // The handgun in the player's hands, stored as his equipped weapon.
 inline void EquipHandgun() {
-  EXPECT_TRUE(ItemAdd(kHandgun, 1));
+  EXPECT_TRUE(ItemAdd(kHandgun, 1u));
   EXPECT_TRUE(ItemEquip(ItemFind(kHandgun)));
   ItemStoreEquippedWeapon();
 }

@@ -286,8 +286,6 @@ TEST(DeviceCreation, FailsCleanlyAndReportsIt) {
   EXPECT_EQ(testing_d3d::CreateDevice(testing_d3d::PresentParams(16, 16)), nullptr);
 }
 
-}  // namespace
-
 // A clear of the whole target is only noted until something reads or changes part of it; what is
 // read back is the same as if every pixel had been written.
 TEST(RecordingBackend, WholeSurfaceFillsReadBackLikeWrittenPixels) {
@@ -305,5 +303,7 @@ TEST(RecordingBackend, WholeSurfaceFillsReadBackLikeWrittenPixels) {
   backend->Clear(D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0, {0, 0, 4, 2});  // no colour: the pixels stay
   EXPECT_EQ(backend->Pixels(kBackBuffer)[0], 0xFF445566u);
 }
+
+}  // namespace
 
 }  // namespace host_d3d_device_test

@@ -469,8 +469,6 @@ TEST_F(Device, ThePartnerClimbsAFacedDeviceOnceFarFromThePlayer) {
   EXPECT_EQ(ObjDeviceFindForPartner(partner), 0);
 }
 
-}  // namespace
-
 // The family's ladder calls through the room objects' port: a standing device is usable from below
 // and the top until an enemy holds it; another live enemy cannot take it then, a dead holder no longer
 // keeps it, and the release gives it back. The state, sub-kind and rungs read as the device's own.
@@ -502,5 +500,7 @@ TEST_F(Device, AnEnemyKeepsTheLadderUntilItLetsGoOrDies) {
   EXPECT_FALSE(EmObjectPortGet().ObjLadderUsable(player_, 0)) << "not a device";
   EmObjectPortBind(nullptr);
 }
+
+}  // namespace
 
 }  // namespace object_device_device_test

@@ -117,8 +117,6 @@ TEST_F(R31cGame, Room31cTargetsFallByHitKindAndTheLiftStaysCalledBack) {
   golden_.ExpectGolden(__FILE__);
 }
 
-}  // namespace
-
 // A first visit: no target carries a prop until area 7's scene (room flag 0) makes them; area 17 then
 // opens door 8 once (game flag 1), holding its lock for the ally's walk, whose end frees it again.
 TEST_F(R31cGame, Room31cFirstSceneMakesThePropsAndTheDoorAreaOpensTheDoorOnce) {
@@ -149,5 +147,7 @@ TEST_F(R31cGame, Room31cFirstSceneMakesThePropsAndTheDoorAreaOpensTheDoorOnce) {
   FlagArrayClear(1);
   FlagArrayClear(2);
 }
+
+}  // namespace
 
 }  // namespace room_st3_stage3_rooms_st3m_game_test

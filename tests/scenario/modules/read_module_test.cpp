@@ -259,8 +259,6 @@ TEST_F(ModuleTest, ThePlayerModulesLoadOnlyWhenAsked) {
   EXPECT_EQ(sw.playerData, nullptr);
 }
 
-}  // namespace
-
 // A restored snapshot may name another weapon than the one in memory: the next load reloads.
 TEST_F(ModuleTest, ARestoredSnapshotMakesTheNextWeaponLoadReload) {
   g_SystemWork->game.weaponId = 9;
@@ -283,5 +281,7 @@ TEST_F(ModuleTest, ARestoredSnapshotMakesTheNextWeaponLoadReload) {
   g_WorkMemory = nullptr;
   g_WorkMemorySize = 0;
 }
+
+}  // namespace
 
 }  // namespace scenario_modules_read_module_test
