@@ -21,6 +21,22 @@ using efftest::Billboard;
 using efftest::Definition;
 using efftest::Element;
 
+// A curve of two keys from x 0 at time 0 to x 100 at time 10, each bound to joint 1 at full weight
+// when joints is 1.
+worldtest::Bytes TwoKeyCurve(uint8_t joints) {
+  worldtest::Bytes c;
+  c.U16(0, 2);
+  for (uint32_t k = 0; k < 2; ++k) {
+    const uint32_t at = 4 + 40 * k;
+    c.F32(at, k ? 100.0f : 0.0f), c.F32(at + 4, 0), c.F32(at + 8, 0);
+    c.F32(at + 12, 0), c.F32(at + 16, 1), c.F32(at + 20, 0);
+    c.F32(at + 24, k ? 10.0f : 0.0f);
+    c.U8(at + 28, 1), c.U8(at + 31, joints), c.U8(at + 32, 100);
+  }
+  c.Fit(84);
+  return c;
+}
+
 class EffInstances : public efftest::EffectSystem {
  protected:
   // A definition whose one element starts late, so that its sequence stays in the table.
@@ -194,15 +210,7 @@ TEST_F(EffInstances, TheChangeOverLifeShrinksAndGrowsTheBursts) {
 }
 
 TEST_F(EffInstances, ThePathEmitterPlacesItsParticlesOnTheCurve) {
-  worldtest::Bytes c;
-  c.U16(0, 2);
-  for (uint32_t k = 0; k < 2; ++k) {
-    const uint32_t at = 4 + 40 * k;
-    c.F32(at, k ? 100.0f : 0.0f), c.F32(at + 4, 0), c.F32(at + 8, 0);
-    c.F32(at + 12, 0), c.F32(at + 16, 1), c.F32(at + 20, 0);
-    c.F32(at + 24, k ? 10.0f : 0.0f);
-  }
-  c.Fit(84);
+  const worldtest::Bytes c = TwoKeyCurve(0);
   Element path = Billboard(1).Instance(EFF_TYPE_PATH_EMITTER).U8(EL_CURVE_BANK, 1).U8(EL_CURVE_NUMBER, 4);
   path.U8(EL_PATH_START, 50).U8(EL_PATH_RANGE, 0);
   efftest::Block k;
@@ -222,16 +230,7 @@ TEST_F(EffInstances, ACurveFollowsItsOwnerOnlyWhereItsKeysNameJoints) {
   ModelObject owner;
   ASSERT_NE(Bind(&owner, worldtest::ThreeJoints()), nullptr);
   for (const uint8_t joints : {0, 1}) {
-    worldtest::Bytes c;
-    c.U16(0, 2);
-    for (uint32_t k = 0; k < 2; ++k) {
-      const uint32_t at = 4 + 40 * k;
-      c.F32(at, k ? 100.0f : 0.0f), c.F32(at + 4, 0), c.F32(at + 8, 0);
-      c.F32(at + 12, 0), c.F32(at + 16, 1), c.F32(at + 20, 0);
-      c.F32(at + 24, k ? 10.0f : 0.0f);
-      c.U8(at + 28, 1), c.U8(at + 31, joints), c.U8(at + 32, 100);  // joint 1 at full weight
-    }
-    c.Fit(84);
+    const worldtest::Bytes c = TwoKeyCurve(joints);
     CurvePath path;
     ASSERT_TRUE(CurvePathBind(c.b.data(), uint32_t(c.b.size()), &path));
     Vec4 here{}, moved{};
