@@ -8,7 +8,9 @@
 #include <cmath>
 
 #include "effect/eff_fixtures.h"
+#include "prog/effect/instance/eff_emitter.h"
 #include "prog/runtime/memory/sys_flag.h"
+#include "prog/world/curve/curve_path.h"
 #include "prog/world/objects/model_object.h"
 
 namespace effect_instance_eff_instance_test {
@@ -18,6 +20,22 @@ namespace {
 using efftest::Billboard;
 using efftest::Definition;
 using efftest::Element;
+
+// A curve of two keys from x 0 at time 0 to x 100 at time 10, each bound to joint 1 at full weight
+// when joints is 1.
+worldtest::Bytes TwoKeyCurve(uint8_t joints) {
+  worldtest::Bytes c;
+  c.U16(0, 2);
+  for (uint32_t k = 0; k < 2; ++k) {
+    const uint32_t at = 4 + 40 * k;
+    c.F32(at, k ? 100.0f : 0.0f), c.F32(at + 4, 0), c.F32(at + 8, 0);
+    c.F32(at + 12, 0), c.F32(at + 16, 1), c.F32(at + 20, 0);
+    c.F32(at + 24, k ? 10.0f : 0.0f);
+    c.U8(at + 28, 1), c.U8(at + 31, joints), c.U8(at + 32, 100);
+  }
+  c.Fit(84);
+  return c;
+}
 
 class EffInstances : public efftest::EffectSystem {
  protected:
@@ -192,15 +210,7 @@ TEST_F(EffInstances, TheChangeOverLifeShrinksAndGrowsTheBursts) {
 }
 
 TEST_F(EffInstances, ThePathEmitterPlacesItsParticlesOnTheCurve) {
-  worldtest::Bytes c;
-  c.U16(0, 2);
-  for (uint32_t k = 0; k < 2; ++k) {
-    const uint32_t at = 4 + 40 * k;
-    c.F32(at, k ? 100.0f : 0.0f), c.F32(at + 4, 0), c.F32(at + 8, 0);
-    c.F32(at + 12, 0), c.F32(at + 16, 1), c.F32(at + 20, 0);
-    c.F32(at + 24, k ? 10.0f : 0.0f);
-  }
-  c.Fit(84);
+  const worldtest::Bytes c = TwoKeyCurve(0);
   Element path = Billboard(1).Instance(EFF_TYPE_PATH_EMITTER).U8(EL_CURVE_BANK, 1).U8(EL_CURVE_NUMBER, 4);
   path.U8(EL_PATH_START, 50).U8(EL_PATH_RANGE, 0);
   efftest::Block k;
@@ -214,6 +224,28 @@ TEST_F(EffInstances, ThePathEmitterPlacesItsParticlesOnTheCurve) {
   ASSERT_EQ(live.size(), 1u);
   EXPECT_NEAR(live[0]->pos.x, 50.0f, 1e-3f);  // halfway along the curve's time
   EXPECT_NEAR(live[0]->pos.y, 0.0f, 1e-3f);
+}
+
+TEST_F(EffInstances, ACurveFollowsItsOwnerOnlyWhereItsKeysNameJoints) {
+  ModelObject owner;
+  ASSERT_NE(Bind(&owner, worldtest::ThreeJoints()), nullptr);
+  for (const uint8_t joints : {0, 1}) {
+    const worldtest::Bytes c = TwoKeyCurve(joints);
+    CurvePath path;
+    ASSERT_TRUE(CurvePathBind(c.b.data(), uint32_t(c.b.size()), &path));
+    Vec4 here{}, moved{};
+    uint16_t key = 0;
+    owner.position = Vec4{0, 0, 0, 1};
+    owner.MatrixUpdate();
+    ASSERT_TRUE(EffCurvePoint(path, &owner, 5.0f, &key, &here));
+    owner.position = Vec4{1000, 0, 0, 1};
+    owner.MatrixUpdate();
+    ASSERT_TRUE(EffCurvePoint(path, &owner, 5.0f, &key, &moved));
+    EXPECT_NEAR(moved.x - here.x, joints ? 1000.0f : 0.0f, 1e-2f) << int(joints);
+    if (!joints) {
+      EXPECT_NEAR(here.x, 50.0f, 1e-3f);  // sampled in world space, halfway along
+    }
+  }
 }
 
 TEST_F(EffInstances, TheLensFlareLaysItsPiecesFromTheLightToTheScreenCentre) {

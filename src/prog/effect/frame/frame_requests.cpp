@@ -4,7 +4,6 @@
 
 #include "dwr/render/dwr_node.h"
 #include "dwr/render/dwr_render_env.h"
-#include "dwr/render/filter/dwr_filter_nodes.h"
 #include "dwr/render/filter/dwr_screen_filter.h"
 #include "prog/effect/filter/filter_passes.h"
 #include "prog/effect/light/light_manager.h"
@@ -86,14 +85,14 @@ void FrameDrawRequests() {
   ModelDrawFrameViewUpdate();
   RunBuckets(0, 2);
   const bool specialVision = sw.game.status2 & STATUS2_SPECIAL_VISION;
-  if (specialVision) AddNode(BUCKET_SPECIAL_VISION, DwrLutFilterNodeGet(DWR_LUT_TEXEL));
+  if (specialVision) ModelDrawLookupOn(BUCKET_SPECIAL_VISION, 0);
   FrameFogApply(&view, LightGetEnv(), sw.game.currentRoom, FogFilterEnabled() != 0);
   RunBuckets(3, 10);
   if (!(sw.stopFlags & STOP_FILTERS) && FogFilterEnabled()) FogFilterPass();
   RunBuckets(11, 12);
   sw.game.status4 &= ~STATUS4_SCREEN_PASS;
   AddNode(BUCKET_SCREEN, &g_displayViewport);
-  AddNode(BUCKET_SCREEN, DwrLutFilterNodeGet(DWR_LUT_OFF));
+  ModelDrawLookupOff(BUCKET_SCREEN, 0);
   if (specialVision) AddNode(BUCKET_SCREEN, DwrScreenFilterGet(0));
   DrawRegisterRun(BUCKET_SCREEN);
   const CamBlock kept = sw.camera;

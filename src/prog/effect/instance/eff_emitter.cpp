@@ -127,14 +127,8 @@ bool CurvePoint(const CurvePath& path, ModelObject* owner, float t, Vec4* out) {
 
 }  // namespace
 
-bool CurveHasJointKeys(const CurvePath& path) {
-  for (uint32_t i = 0; i < path.count; ++i)
-    if (CurvePathKey(&path, i).jointCount) return true;
-  return false;
-}
-
 bool EffCurvePoint(const CurvePath& path, ModelObject* owner, float t, uint16_t* key, Vec4* out) {
-  if (owner && CurveHasJointKeys(path)) return CurveSample(&path, owner, t, key, out);
+  if (owner && CurvePathIsBound(&path)) return CurveSample(&path, owner, t, key, out);
   return CurveSampleLinear(&path, t, key, out);
 }
 

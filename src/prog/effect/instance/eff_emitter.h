@@ -30,11 +30,10 @@ void EffEmitterMove(EffInstance* instance);
 void EffPathEmitterMove(EffInstance* instance);
 void EffFlareMove(EffInstance* instance);
 
-// Curves of the effect data: bound by (bank, number) (false when absent or refused), whether a key
-// names joints, and a point at time t, owner-bound where keys name joints and there is an owner
-// (false outside [0, end time)); the key cursor is the caller's, kept between calls.
+// Curves of the effect data: bound by (bank, number) (false when absent or refused), and a point at
+// time t, owner-bound where keys name joints and there is an owner (false outside [0, end time));
+// the key cursor is the caller's, kept between calls.
 bool EffCurveBind(int bank, int number, CurvePath* path);
-bool CurveHasJointKeys(const CurvePath& path);
 bool EffCurvePoint(const CurvePath& path, ModelObject* owner, float t, uint16_t* key, Vec4* out);
 
 // Whether the owner (set) has gone or its slot holds another unit now.

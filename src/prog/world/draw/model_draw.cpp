@@ -568,4 +568,3 @@ void ModelDrawFrameViewUpdate() {
 }
 
 void ModelDrawFrameReset() { g_swapNodesUsed = 0; }
-int ModelDrawSwapNodesUsed() { return g_swapNodesUsed; }

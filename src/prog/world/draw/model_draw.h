@@ -85,4 +85,3 @@ int ModelDrawTextureClass(const uint8_t* entry, const uint8_t* pack, uint32_t pa
 float ModelDrawDiffuseScale(int lightClass, int environmentByte);
 // Every frame: the swap nodes are taken from the start again.
 void ModelDrawFrameReset();
-int ModelDrawSwapNodesUsed();

@@ -187,8 +187,6 @@ void CamResetBlock() {
   g_projectionMode = CAM_PROJECTION_PERSPECTIVE;
 }
 
-void CamProjectionModeSet(int mode) { g_projectionMode = mode; }
-
 void CamApplyProjection() {
   MtxSetScreenProjection(&g_SystemWork->camera.projection, g_projectionMode == CAM_PROJECTION_ORTHOGRAPHIC ? 1 : 0);
 }
@@ -239,8 +237,6 @@ void CamSetClearColour(uint32_t colour, int) {
   g_SystemWork->game.status1 |= kStatus1ClearColour;
   g_clearColour = colour;
 }
-
-uint32_t CamClearColour() { return g_clearColour; }
 
 void CameraReset() {
   CamResetBlock();

@@ -56,7 +56,6 @@ void CamGetUp(const CamBlock* block, Vec4* out);
 void CamResetBlock();
 // The 2D screen projection from the published block (perspective or orthographic by the mode).
 void CamApplyProjection();
-void CamProjectionModeSet(int mode);
 // A world point on the console screen (512 x 448, centre (256, 224)); 1 when it lies in front of
 // the camera. The screen values are written either way.
 int CamProjectPoint(const Vec4* point, Vec4* out);
@@ -67,7 +66,6 @@ void CamScreenRay(float x, float y, Vec4* out);
 void CamPublishToRenderer(const CamBlock* block);
 // Sets status word 1 bit 0x40 and keeps the colour.
 void CamSetClearColour(uint32_t colour, int unused);
-uint32_t CamClearColour();
 
 // ---- Frustum tests -----------------------------------------------------------------------------
 
