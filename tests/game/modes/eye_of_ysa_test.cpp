@@ -6,6 +6,7 @@
 #include "prog/menu/option/ysa_report.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/work.h"
+#include "menu/menu_fakes.h"
 #include "runtime/work_records_kept.h"
 
 namespace game_modes_eye_of_ysa_test {
@@ -81,6 +82,23 @@ TEST_F(SideStory, TheReportListSkipsFromTheExitToTheHighestChapter) {
   EXPECT_EQ(g_YsaReport.cursor, YSA_EXIT_ITEM);
   EXPECT_EQ(YsaReportListInput(cancel), -1);  // the second leaves
   EXPECT_EQ(YsaReportListInput(confirm), -1);
+}
+
+// A chapter confirmed in the list replays its summary, row 87 plus the chapter, through the menu host
+// once the replay card has waited its 17 frames.
+TEST_F(SideStory, AConfirmedChapterReplaysItsSummaryAfter17Frames) {
+  menu_test::BoundFakes fakes;
+  YsaReportSetChapter(2);
+  g_YsaReport.state = YSA_LIST;
+  g_YsaReport.step = 2;  // the list reads the pad
+  g_PadWork.TRG = 0x80000000u;
+  ASSERT_TRUE(YsaReportRun());
+  ASSERT_EQ(g_YsaReport.state, YSA_REPLAY);
+  g_PadWork.TRG = 0;
+  for (int frame = 1; frame < 17; ++frame) YsaReportRun();
+  EXPECT_FALSE(fakes.host.Logged("replay 89")) << "not before frame 17";
+  YsaReportRun();
+  EXPECT_EQ(fakes.host.Count("replay 89"), 1);
 }
 
 TEST_F(SideStory, ChaptersPastTheHighestKeepTheirFlag8WhereverTheCursorIs) {

@@ -426,6 +426,35 @@ TEST_F(GameFlow, TheFirstTimedCombatModeClearsItsRecords) {
   g_SystemWork->sysFlags &= ~SYS_FLAG_TIMED;  // else the next title starts in the mode's menu
 }
 
+// The character select takes a character only once the progress flag that opens it is set (flag 4
+// for the second one); the first is always open.
+TEST_F(GameFlow, TheTimedModeTakesOnlyTheCharactersTheirProgressFlagsOpen) {
+  Begin(true);
+  g_OptionWork->optionBits |= 0x80000000u;
+  g_OptionWork->progressBits &= ~(0x80000000u >> 4);
+  ASSERT_GE(RunUntil(InMainMenu), 0);
+  Frames(12);
+  for (int i = 0; i < 3; ++i) Press(kScanS);
+  Press(kScanReturn);
+  Press(kScanS);
+  Press(kScanS);
+  Press(kScanReturn);
+  ASSERT_GE(RunUntil([] { return Title()->state == TITLE_BONUS && Title()->step == 4; }, 100), 0);
+  Press(kScanReturn);
+  ASSERT_GE(RunUntil([] { return Title()->step == 8; }, 100), 0);
+  Press(kScanD);
+  ASSERT_EQ(Title()->character, 1);
+  Press(kScanReturn);
+  EXPECT_EQ(Title()->step, 8) << "a locked character is not taken";
+  g_OptionWork->progressBits |= 0x80000000u >> 4;
+  Press(kScanReturn);
+  EXPECT_EQ(Title()->step, 10);
+  EXPECT_EQ(g_SystemWork->game.playerKind, 2);
+  g_OptionWork->optionBits &= ~0x80000000u;
+  g_OptionWork->progressBits &= ~(0x80000000u >> 4);
+  g_SystemWork->sysFlags &= ~SYS_FLAG_TIMED;
+}
+
 TEST_F(GameFlow, StartingAGameMakesThePadPulse) {
   Begin(true);
   ASSERT_GE(RunUntil(InMainMenu), 0);

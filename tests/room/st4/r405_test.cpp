@@ -57,10 +57,11 @@ class R405 : public room_test::SideTest {
   }
 };
 
-// The first entry: progress flag 66, the difficulty preset, the opening scene, sound set 2 and message
-// 0; the next entry plays nothing. Leaving selects sound set 3.
+// The first entry: the stage mark (progress flag 66), the difficulty preset, the opening scene, sound
+// set 2 and message 0; the next entry plays nothing. Leaving selects sound set 3.
 TEST_F(R405, TheOpeningPlaysOnceAndLeavingSelectsSoundSet3) {
   Start(0);
+  EXPECT_TRUE(Traced("St4MarkOnce"));
   EXPECT_TRUE(GameProgressFlagTest(66));
   EXPECT_TRUE(Traced("GameRankReset"));
   ASSERT_TRUE(FramesUntil(R405Frame, "EvtPlay event/evd/r405s00.evd", 5));

@@ -357,6 +357,7 @@ void GameStateLoadRoom() {
   g.status1 |= STATUS1_ROOM_LOADED;
   GAME_CALL(ReadPlayerModulesLoad, g.playerKind, g.costume);
   GAME_CALL(ReadRoomData);
+  RoomLoadHook();
   GAME_CALL(DataCtrlReset);
   GAME_CALL(ActionPromptReset);
   GAME_CALL(RoomSelect, g.currentRoom);

@@ -92,7 +92,6 @@ TitleWork* g_current = nullptr;
 uint32_t Trg() { return static_cast<uint32_t>(g_PadWork.TRG); }
 uint32_t Rep() { return static_cast<uint32_t>(g_PadWork.REP); }
 
-bool ProgressFlag(int n) { return g_OptionWork->progressBits & FlagMask(static_cast<uint32_t>(n)); }
 bool MenuLanguage(uint8_t language) { return language >= 2 && language <= 6; }
 
 int RequestLanguageFile(const char* pattern, uint32_t flags) {
@@ -648,7 +647,8 @@ void StateBonus(TitleWork* w) {
       BonusLayout(w, BONUS_CHOICE, TITLE_SET_BONUS_MENU);
       if (timed)
         for (int c = 1; c < RAID_CHARACTERS; ++c)
-          LayoutElementShow(TITLE_SET_BONUS_MENU, 10 + c, ProgressFlag(kCharacters[c].flag));
+          LayoutElementShow(TITLE_SET_BONUS_MENU, 10 + c,
+                            OptionFlagTest(static_cast<uint32_t>(kCharacters[c].flag)) != 0);
       w->bonusChoice = 0;
       FadeFromBlack(0, 15);
       w->step = 4;
@@ -709,7 +709,7 @@ void StateBonus(TitleWork* w) {
       if (trg & PADW_CANCEL) {
         FadeToBlack(0, 5);
         w->step = 5;
-      } else if ((trg & PADW_CONFIRM) && (ch.flag < 0 || ProgressFlag(ch.flag))) {
+      } else if ((trg & PADW_CONFIRM) && (ch.flag < 0 || OptionFlagTest(static_cast<uint32_t>(ch.flag)))) {
         sw.game.playerKind = ch.kind;
         sw.game.costume = ch.costume;
         SndSysPlay(63);

@@ -141,7 +141,6 @@ class LayoutManager {
   LayoutElement* Elements() const { return elements_; }
   // The report viewer's flag (set while it runs; nothing here reads it).
   void SetViewerFlag(int on) { viewerFlag_ = on != 0; }
-  bool ViewerFlag() const { return viewerFlag_; }
 
   // Takes the element out of its sibling list (the root list for a root).
   void Detach(LayoutElement* e);

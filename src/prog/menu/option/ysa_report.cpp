@@ -5,6 +5,7 @@
 #include "prog/menu/layout/layout_service.h"
 #include "prog/menu/mes/mes.h"
 #include "prog/menu/mes/mes_service.h"
+#include "prog/menu/seam/menu_host.h"
 #include "prog/render/idtex/idtex_service.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/main_mem.h"
@@ -187,7 +188,7 @@ bool YsaReportRun() {
       if (r.step == 0) {
         if (r.frame >= 17) {
           LayoutLoadPackSlot(r.file, r.fileSize, 6 + 1, LAYOUT_ALL, kViewerSet, 0, 0);
-          EvtReplay(EvtReplayChapterBase(6, r.cursor));
+          MenuHostGet().EventReplay(EvtReplayChapterBase(6, r.cursor));
           r.step = 1;
         }
         return true;

@@ -18,6 +18,7 @@
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/dvd.h"
 #include "prog/runtime/reader/data_pack.h"
+#include "prog/scenario/data/read.h"
 #include "prog/scenario/event/key_stream.h"
 #include "prog/world/model/model_data.h"
 #include "prog/world/motion/motion.h"
@@ -170,12 +171,14 @@ int SsCommLoader::Run(SsContext* c) {
       g_SsCommFiles.term = g_SsCommFiles.termSize ? SsWorkBuffer() : nullptr;
       state = 4;
       return 0;
-    case 4:
-      std::snprintf(name, sizeof name, "op/op%02d.dat", g_SystemWork->game.currentRoom >> 8);
-      g_SsCommFiles.opSize = ReadNow(name, SsOperatorBuffer(), SS_OPERATOR_BUFFER_SIZE);
+    case 4: {
+      uint32_t size = 0;
+      const int read = ReadStageOpData(SsOperatorBuffer(), SS_OPERATOR_BUFFER_SIZE, &size);
+      g_SsCommFiles.opSize = read == DVD_DONE ? size : 0;
       g_SsCommFiles.op = g_SsCommFiles.opSize ? SsOperatorBuffer() : nullptr;
       state = 5;
       return 0;
+    }
     case 5: {
       const char* code = SsCommCallCode(c->currentCall);
       if (code) {

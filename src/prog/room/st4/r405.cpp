@@ -20,6 +20,7 @@
 #include "prog/scenario/emitter/snd_emitter.h"
 #include "prog/scenario/event/evt_system.h"
 #include "prog/scenario/event/evt_task.h"
+#include "prog/scenario/stage/stage.h"
 #include "prog/sound/ambience/snd_ambience.h"
 #include "prog/sound/ambience/snd_room.h"
 #include "prog/sound/music/bgm.h"
@@ -31,8 +32,8 @@
 namespace {
 
 enum : uint32_t { kFlagOpening = 0, kFlagAmbush = 1, kFlagGroup = 2, kFlagRestart = 3, kFlagCleared = 4 };
-// The progress flag the side story's start marks; the flag areas that choose the pairs.
-enum : uint32_t { kProgressStarted = 66, kGlobalPairA = 66, kGlobalPairB = 67, kGlobalPairC = 65 };
+// The flag areas that choose the pairs.
+enum : uint32_t { kGlobalPairA = 66, kGlobalPairB = 67, kGlobalPairC = 65 };
 enum : uint16_t { kRoom = 0x405, kFromHall = 0x406 };
 enum : uint32_t { kSoundSetAmbush = 1, kSoundSetOpened = 2, kSoundSetLeft = 3 };
 enum : int { kRankSideStory = 1, kEmitters = 6, kObjShutter = 66, kShutterSound = 13, kAmbushCamera = 14 };
@@ -177,7 +178,7 @@ void SpawnEntry(int entry) {
 
 void R405Init() {
   if (!RoomWorkTake(&g_work)) return RoomFault("no work block");
-  RoomProgressOn(kProgressStarted);
+  ROOM_CALL(St4MarkOnce);
   ROOM_CALL(GameRankReset, kRankSideStory);
   EvtRegisterFunc("evt_r405s00_func", NoScene);
   EvtRegisterFunc("evt_r405s99_func", NoScene);

@@ -448,11 +448,6 @@ bool AreaSetEntryKilled(int setNumber) { return setNumber >= 0 && SceSetEntryKil
 
 ModelObject* AreaFindBySetNo(int setNumber) { return SceEnemyPortGet().SceFindBySetNo(setNumber); }
 
-void AreaRoomFlagSet(uint32_t n) {
-  RoomState* state = RoomGetState(g_SystemWork->game.currentRoom);
-  if (state) FlagWordsSet(&state->flags, 1, n);
-}
-
 int AreaMessageY(int base) {
   return base - SceMessagePortGet().MesFontHeight(0) - SceMessagePortGet().MesFontHeight(1);
 }

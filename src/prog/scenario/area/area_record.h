@@ -149,8 +149,6 @@ void AreaUnitContactSet(const ModelObject* unit);
 bool AreaSetEntryKilled(int setNumber);
 // The character pool's live character with the set number (null when none).
 ModelObject* AreaFindBySetNo(int setNumber);
-// The current room's RoomState flag word operations (a number of 32 or more halts).
-void AreaRoomFlagSet(uint32_t n);
 // Standard message window place: window 0 at x 100 and y base minus the message layout's offsets.
 int AreaMessageY(int base);
 // The area's handler by the kind table; 1 when it took over the frame.

@@ -205,10 +205,10 @@ int ReadMemcardData(void* destination, uint32_t capacity, uint32_t* size) {
   return ReadWait(DvdReadName(copy, destination, capacity, 0, 0, 0, DVD_READ_NOW), copy, size, nullptr);
 }
 
-int ReadStageOpData(void* destination, uint32_t capacity, void** data) {
+int ReadStageOpData(void* destination, uint32_t capacity, uint32_t* size, void** data) {
   char name[32];
   std::snprintf(name, sizeof name, "op/op%02d.dat", g_SystemWork->game.currentRoom >> 8);
-  return ReadWait(DvdReadName(name, destination, capacity, 0, 0, 0, DVD_READ_NOW), name, nullptr, data);
+  return ReadWait(DvdReadName(name, destination, capacity, 0, 0, 0, DVD_READ_NOW), name, size, data);
 }
 
 const uint8_t* RoomHitMeshTable(uint32_t* length) {

@@ -51,9 +51,9 @@ uint32_t OptionDataSize();
 // A slot of the core package, with the bytes from it to the package's end; null when absent.
 const uint8_t* CoreDataSlot(uint32_t slot, uint32_t* length = nullptr);
 // "etc/memcard.das" (file number 89) and "op/op%02d.dat" (the current stage), read at once into the
-// destination (capacity bytes); the reader's result.
+// destination (capacity bytes); the reader's result, with the bytes read in size.
 int ReadMemcardData(void* destination, uint32_t capacity, uint32_t* size);
-int ReadStageOpData(void* destination, uint32_t capacity, void** data);
+int ReadStageOpData(void* destination, uint32_t capacity, uint32_t* size, void** data = nullptr);
 
 // The current room's data file released.
 void RoomDataRelease();

@@ -192,8 +192,9 @@ bool MakeModelActor(EventInstance* e, const Command& c, const char* actor, const
   const uint8_t* t = EvtBlockFind(texture, &textureLength);
   if (!m) return true;
   // At the origin with zero rotation.
+  const int kind = EvtModelKind(actor);
   ModelObject* o = SceObjectPortGet().ObjCreateEventModel(const_cast<uint8_t*>(m), modelLength, const_cast<uint8_t*>(t),
-                                                          textureLength, nullptr, nullptr, EvtModelKind(actor));
+                                                          textureLength, nullptr, nullptr, kind);
   if (!o) return true;
   o->flags |= 0x2001000u;
   o->linkWord = c.options;
