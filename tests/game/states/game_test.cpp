@@ -14,6 +14,7 @@
 #include "console/c_task.h"
 #include "console/sys_memory.h"
 #include "null_game.h"
+#include "prog/effect/fade/fade.h"
 #include "prog/runtime/draw/room_block.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/input/vibration.h"
@@ -102,7 +103,13 @@ TEST_F(GameFlow, TheTitleSkipsTheLogoAndTheAnimationAndStartsANewGame) {
   EXPECT_EQ(Title()->state, TITLE_LOGO);
   EXPECT_EQ(Title()->step, 0);
   ASSERT_GE(RunUntil([] { return Title()->frame >= 50; }), 0);
-  Press(kScanM);  // skips to the title animation at frame 105
+  Press(kScanM);  // skips to the title animation at frame 105, under a fade to white
+  {
+    const FadeSlot* fade = FadeSlotGet(0);
+    ASSERT_NE(fade, nullptr);
+    const uint8_t white[4] = {255, 255, 255, 255};
+    EXPECT_EQ(std::memcmp(fade->to, white, 4), 0);
+  }
   ASSERT_GE(RunUntil([] { return Title()->state == TITLE_ANIMATION; }), 0);
   EXPECT_LE(Title()->frame, 108);
   ASSERT_GE(RunUntil([] { return Title()->frame >= 140; }), 0);

@@ -20,6 +20,7 @@
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/input/vibration.h"
 #include "prog/runtime/memory/main_mem.h"
+#include "prog/runtime/memory/option_lang.h"
 #include "prog/runtime/memory/shorthand.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/runtime/memory/work.h"
@@ -92,7 +93,6 @@ TitleWork* g_current = nullptr;
 uint32_t Trg() { return static_cast<uint32_t>(g_PadWork.TRG); }
 uint32_t Rep() { return static_cast<uint32_t>(g_PadWork.REP); }
 
-bool MenuLanguage(uint8_t language) { return language >= 2 && language <= 6; }
 
 int RequestLanguageFile(const char* pattern, uint32_t flags) {
   char path[DVD_NAME_SIZE];
@@ -325,7 +325,7 @@ void StateLogo(TitleWork* w) {
   ++w->frame;
   if (w->step == 0) {
     if (w->frame >= 45 && w->frame <= 90 && (Trg() & PADW_START)) {
-      FadeToBlack(0, 15);
+      FadeToWhite(0, 15);
       w->step = 1;
     } else if (w->frame > 105) {
       Go(w, TITLE_ANIMATION, 0);
@@ -345,7 +345,7 @@ void StateAnimation(TitleWork* w) {
   switch (w->step) {
     case 0:
       if (w->frame >= 135 && w->frame <= 213 && start) {
-        FadeToBlack(0, 15);
+        FadeToWhite(0, 15);
         w->step = 5;
       } else if (w->frame >= 230) {
         w->frame = 430;
@@ -355,7 +355,7 @@ void StateAnimation(TitleWork* w) {
       break;
     case 4:
       if (w->frame >= 345 && w->frame <= 568 && start) {
-        FadeToBlack(0, 15);
+        FadeToWhite(0, 15);
         w->step = 5;
       } else if (w->frame >= 585) {
         w->step = 6;
@@ -471,7 +471,7 @@ void LanguageMenu(TitleWork* w) {
     TitleLayout(w, TITLE_DATA_LANGUAGE, TITLE_SET_MENU);
     w->itemCount = 5;
     for (int i = 0; i < 5; ++i) w->items[i] = static_cast<int8_t>(2 + i);
-    w->languageCursor = MenuLanguage(ow.language) ? ow.language - 2 : 0;
+    w->languageCursor = OptionLangIsEuropean() ? ow.language - 2 : 0;
     MenuHighlight(TITLE_SET_MENU, w->itemCount, w->languageCursor);
     w->step = TITLE_MENU_LANGUAGE_INPUT;
     return;
@@ -854,7 +854,7 @@ int TitleMainMenuItems(int8_t items[TITLE_MENU_MAX_ITEMS]) {
     items[n++] = TITLE_RESULT_LOAD;
     items[n++] = TITLE_RESULT_OPTIONS;
   }
-  if (MenuLanguage(language)) items[n++] = TITLE_RESULT_LANGUAGE;
+  if (OptionLangIsEuropean()) items[n++] = TITLE_RESULT_LANGUAGE;
   items[n++] = TITLE_RESULT_QUIT;
   return n;
 }

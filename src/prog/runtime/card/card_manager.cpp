@@ -464,8 +464,6 @@ const McmFileRecord* McmFile(int directory, int file) {
   return ValidDirectory(directory) && ValidFile(file) ? &g_dirs[directory].files[file] : nullptr;
 }
 
-const char* McmDirName(int directory) { return ValidDirectory(directory) ? g_dirs[directory].name : ""; }
-
 int McmSpaceNeeded(int directory) {
   if (!ValidDirectory(directory)) return 0;
   uint32_t kb = 4;

@@ -108,7 +108,6 @@ int McmCardFree(int port);
 int McmFileExists(int directory, int file);
 int McmFileBad(int directory, int file);
 const McmFileRecord* McmFile(int directory, int file);
-const char* McmDirName(int directory);
 // 4 + each file's size rounded up to kilobytes.
 int McmSpaceNeeded(int directory);
 const uint8_t* McmFileTime(int directory, int file);

@@ -287,7 +287,3 @@ void CardServiceIconForget() {
 int CardServiceChanged() { return McmChanged(kPort); }
 int CardServicePresent() { return McmCardPresent(kPort); }
 int CardServiceScanned() { return McmScanned(kPort); }
-
-int CardServiceFormat(int) { return 1; }
-int CardServiceDelete(int, int) { return 1; }
-int CardServiceClose(int) { return 0; }

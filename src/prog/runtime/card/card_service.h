@@ -59,10 +59,6 @@ void CardServiceIconForget();
 int CardServiceChanged();
 int CardServicePresent();
 int CardServiceScanned();
-// The console library's format, delete and close: nothing to do on this card.
-int CardServiceFormat(int port);
-int CardServiceDelete(int port, int directory);
-int CardServiceClose(int port);
 
 // The icon record of the system directory (0) or of the save directories (1).
 const uint8_t* CardIconRecord(int which);

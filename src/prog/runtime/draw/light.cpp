@@ -237,11 +237,6 @@ void RoomAmbientSetFor(uint16_t room) {
 
 void RoomAmbientSet() { RoomAmbientSetFor(g_SystemWork->game.currentRoom); }
 
-const DwrTextureStage* ModelLightRecords(uint32_t* count) {
-  if (count) *count = g_recordCount;
-  return g_records;
-}
-
 void ModelLightSetup(const LightModel* model, uint8_t outAmbient[4]) {
   LightModelPart* first = model->partCount ? &model->parts[0] : nullptr;
   RecordsReset();

@@ -84,8 +84,6 @@ extern LightObj g_LightDefault;
 // Sets up the light state and the parts' light records for a model; out gets its ambient colour
 // r, g, b, a (not written for a model drawn with the default lights only).
 void ModelLightSetup(const LightModel* model, uint8_t outAmbient[4]);
-// The records of the last set-up, and their number.
-const DwrTextureStage* ModelLightRecords(uint32_t* count);
 
 // Colour bytes x intensity byte / 128, with the model's colour factor for a light of its own unit,
 // each channel within 0 to 255, into the object.

@@ -106,6 +106,4 @@ void PrimListReset() {
   g_handled = 0;
 }
 
-PrimWord* PrimListWords() { return g_words; }
-
 uint32_t PrimListHandledCount() { return g_handled; }

@@ -39,6 +39,5 @@ void PrimListAdd(int bucket, PrimNode* node);
 void PrimListRun(int bucket);
 // Soft reset: the list cleared to its five buckets and the counters zeroed.
 void PrimListReset();
-PrimWord* PrimListWords();
 // Primitives handed to a handler since the last reset (kinds outside 0 to 10 are skipped).
 uint32_t PrimListHandledCount();

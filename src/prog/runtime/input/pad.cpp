@@ -142,8 +142,6 @@ void ReadChannel(int n, int step) {
 
 }  // namespace
 
-uint32_t PadPendingResetMask() { return g_pendingReset; }
-
 void PadRememberedMasks(uint32_t& low, uint32_t& high) {
   low = g_maskLow;
   high = g_maskHigh;

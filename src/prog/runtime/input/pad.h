@@ -132,6 +132,5 @@ void PadDebugPrint();
 // The pad's per-frame counters (none are kept on this platform).
 void PadFrameCountersReset();
 
-// The pending-reset mask (ports reported without a controller) and the remembered masks.
-uint32_t PadPendingResetMask();
+// The remembered masks.
 void PadRememberedMasks(uint32_t& low, uint32_t& high);

@@ -426,5 +426,3 @@ void VecFtoi0(int32_t out[4], const Vec4* v) {
   out[2] = TruncSaturate(v->z);
   out[3] = TruncSaturate(v->w);
 }
-
-void VecCopy2(Vec4* dst, const Vec4* src) { *dst = *src; }

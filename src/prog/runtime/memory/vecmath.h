@@ -118,4 +118,3 @@ void VecNormalizeSafe(Vec4* out, const Vec4* v);
 void VecOuter(Vec4* out, const Vec4* a, const Vec4* b);
 void VecItof4(Vec4* out, const int32_t v[4]);
 void VecFtoi0(int32_t out[4], const Vec4* v);
-void VecCopy2(Vec4* dst, const Vec4* src);

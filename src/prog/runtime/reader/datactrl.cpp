@@ -515,9 +515,7 @@ void DataCtrlSuspendCompaction() {
 
 void DataCtrlResumeCompaction() { g_DataCtrl.compaction = g_DataCtrl.savedCompaction; }
 
-uint8_t DataCtrlDeferred() { return g_DataCtrl.deferred; }
 void DataCtrlSetDeferred(uint8_t deferred) { g_DataCtrl.deferred = deferred; }
-uint8_t DataCtrlUpdateEnabled() { return g_DataCtrl.updateEnabled; }
 void DataCtrlSetUpdateEnabled(uint8_t enabled) { g_DataCtrl.updateEnabled = enabled; }
 
 // The game state machine's names for the deferred byte (set for the length of a room load) and the

@@ -110,9 +110,7 @@ void DataCtrlReleaseAll();
 void DataCtrlSetCompaction(uint8_t on);
 void DataCtrlSuspendCompaction();
 void DataCtrlResumeCompaction();
-uint8_t DataCtrlDeferred();
 void DataCtrlSetDeferred(uint8_t deferred);
-uint8_t DataCtrlUpdateEnabled();
 void DataCtrlSetUpdateEnabled(uint8_t enabled);
 // The game state machine's names for the deferred byte (set while a room loads) and the update byte.
 void DataCtrlRoomLoadingSet(uint8_t on);

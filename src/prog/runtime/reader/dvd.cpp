@@ -798,16 +798,12 @@ void DvdSwapBlocks(void* a, void* b, uint32_t size) {
 
 void DvdWorkBufferSelect() { g_workBuffer = g_workBuffers[0]; }
 
-void* DvdWorkBuffer() { return g_workBuffer; }
-
 void DvdLoadSizeTable() {
   g_dvd.sizeTable = nullptr;
   const int id = DvdReadName("etc\\sizetbl.dat", nullptr, 0, 0, 0, 0, DVD_READ_NOW | DVD_READ_ALLOC);
   void* data = nullptr;
   if (DvdPoll(id, nullptr, nullptr, &data) == DVD_DONE) g_dvd.sizeTable = data;
 }
-
-const void* DvdSizeTable() { return g_dvd.sizeTable; }
 
 // --- Hooks for tests and tools -----------------------------------------------------------------------
 

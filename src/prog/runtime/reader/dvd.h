@@ -119,14 +119,12 @@ bool DvdIdle();
 // step (the size is not rounded up, so nothing past either block is touched).
 void DvdSwapBlocks(void* a, void* b, uint32_t size);
 
-// Selects the first of the two static work buffers; DvdWorkBuffer answers it (null before).
+// Selects the first of the two static work buffers.
 void DvdWorkBufferSelect();
-void* DvdWorkBuffer();
 enum : uint32_t { DVD_WORK_BUFFER_SIZE = 0x20000 };
 
-// Reads "etc\sizetbl.dat" at once into an allocated block; DvdSizeTable answers it (null on failure).
+// Reads "etc\sizetbl.dat" at once into an allocated block, kept by the reader (null on failure).
 void DvdLoadSizeTable();
-const void* DvdSizeTable();
 
 // ---- Hooks for tests and tools ------------------------------------------------------------------
 

@@ -55,8 +55,6 @@ void TaskInit() {
   g_eventTaskFlag = 0;
 }
 
-uint8_t* TaskStackBlock() { return g_stackBlock; }
-
 TaskControl* TaskCreate(int level, TaskEntry entry, uint32_t argument) {
   TaskSlotCreate(static_cast<uint8_t>(level), entry, argument);
   return &g_TaskControls[level & 0xFF];

@@ -48,6 +48,3 @@ int TaskEventTaskExists();
 // 1 while the running task is the reserved event task of level 6 or an event-script task (levels 7
 // to 19, stepped by the event system), else 0.
 int TaskIsEventTask();
-
-// The stack block TaskInit takes (20 regions of 0x8000 bytes filled with 'w').
-uint8_t* TaskStackBlock();
