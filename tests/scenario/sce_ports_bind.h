@@ -235,6 +235,7 @@ class ScePortsBind : public SceMessagePort,
   bool SceCharacterRead(const ModelObject* unit, SceCharacter* out) override {
     return SceEnemyPortInstalled().SceCharacterRead(unit, out);
   }
+  bool EvtUnitEligible(const ModelObject* unit) override { return SceEnemyPortInstalled().EvtUnitEligible(unit); }
   ModelObject* SceFindBySetNo(int setNumber) override { return SceEnemyPortInstalled().SceFindBySetNo(setNumber); }
   void SceUnitEventBegin(ModelObject* unit) override { SceEnemyPortInstalled().SceUnitEventBegin(unit); }
   void SceUnitEventEnd(ModelObject* unit, uintptr_t argument) override {

@@ -174,6 +174,11 @@ TEST_F(AreaTest, WhichCharactersTheAreasTest) {
   dead->hp = 0;
   Frame();
   EXPECT_EQ(AreaIsTriggered(1), 0);
+  // Nor does a hidden one (its drawn bit cleared).
+  dead->hp = 100;
+  dead->flags &= ~uint32_t{UNIT_DATA_BOUND};
+  Frame();
+  EXPECT_EQ(AreaIsTriggered(1), 0);
 }
 
 TEST_F(AreaTest, APromptingAreaOffersItsPromptAndFiresThroughIt) {

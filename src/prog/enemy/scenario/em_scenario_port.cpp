@@ -14,6 +14,7 @@ namespace {
 class EnemyPort final : public SceEnemyPort {
  public:
   bool SceCharacterRead(const ModelObject* unit, SceCharacter* out) override { return ::SceCharacterRead(unit, out); }
+  bool EvtUnitEligible(const ModelObject* unit) override { return ::SceUnitAreaEligible(unit); }
   ModelObject* SceFindBySetNo(int setNumber) override { return ::SceFindBySetNo(setNumber); }
   void SceUnitEventBegin(ModelObject* unit) override { ::SceUnitEventBegin(unit); }
   void SceUnitEventEnd(ModelObject* unit, uintptr_t argument) override { ::SceUnitEventEnd(unit, argument); }

@@ -89,6 +89,8 @@ bool SceCharacterRead(const ModelObject* unit, SceCharacter* out) {
 
 ModelObject* SceFindBySetNo(int setNumber) { return EmFindBySetNo(setNumber); }
 
+bool SceUnitAreaEligible(const ModelObject* unit) { return EvtUnitEligible(Character(unit)); }
+
 void SceUnitEventBegin(ModelObject* unit) {
   if (EnemyBase* e = Character(unit)) e->EventBegin(0);
 }

@@ -26,6 +26,8 @@ void SceSetEnemiesHidden(int hide, int first, int last);
 // False for a unit that is not a live character of the pool.
 bool SceCharacterRead(const ModelObject* unit, SceCharacter* out);
 ModelObject* SceFindBySetNo(int setNumber);
+// Whether the trigger areas count a character of the pool (EvtUnitEligible); false for any other unit.
+bool SceUnitAreaEligible(const ModelObject* unit);
 
 // The characters' event states: one unit, or every live character (the play lock).
 void SceUnitEventBegin(ModelObject* unit);

@@ -783,8 +783,7 @@ void AreaUpdate() {
       }
       SceCharacter ch{};
       if (!SceEnemyPortGet().SceCharacterRead(unit, &ch) || NeverTested(ch.id)) continue;
-      constexpr uint32_t kShown = UNIT_LIVE | UNIT_DATA_BOUND | UNIT_ACTIVE;
-      if ((unit->flags & kShown) == kShown && ch.hp > 0) AreaCheckAll(unit, AREA_CHECK_OTHERS);
+      if (SceEnemyPortGet().EvtUnitEligible(unit)) AreaCheckAll(unit, AREA_CHECK_OTHERS);
     }
   if (outer) g_walking = false;
   StatFlagClear(AREA_STATUS_ACTION);

@@ -24,6 +24,9 @@ class SceEnemyPort {
   // ---- One character ----
   // False for a unit that is not a live character of the pool.
   virtual bool SceCharacterRead(const ModelObject* unit, SceCharacter* out) = 0;
+  // Whether the trigger areas count it among the other characters: a drawn, active character with
+  // hit points that is not the player.
+  virtual bool EvtUnitEligible(const ModelObject* unit) = 0;
   virtual ModelObject* SceFindBySetNo(int setNumber) = 0;
   // Its event state begun and ended (the argument handed to its event end).
   virtual void SceUnitEventBegin(ModelObject* unit) = 0;
@@ -63,6 +66,7 @@ class SceEnemyPort {
 class SceEnemyLeast : public SceEnemyPort {
  public:
   bool SceCharacterRead(const ModelObject*, SceCharacter*) override { return false; }
+  bool EvtUnitEligible(const ModelObject*) override { return false; }
   ModelObject* SceFindBySetNo(int) override { return nullptr; }
   void SceUnitEventBegin(ModelObject*) override {}
   void SceUnitEventEnd(ModelObject*, uintptr_t) override {}

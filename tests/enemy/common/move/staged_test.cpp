@@ -7,6 +7,7 @@
 #include "prog/enemy/common/move/em_move_gunner.h"
 #include "prog/enemy/common/move/em_move_staged.h"
 #include "prog/enemy/family/decide/em_decide.h"
+#include "prog/enemy/family/victims.h"
 
 namespace enemy_common_move_staged_test {
 
@@ -125,6 +126,8 @@ TEST_F(StagedTest, TheCabinStompStartsAtItsCueFrameAndStampsFiveTimes) {
   EXPECT_EQ(std::count(moves.calls.begin(), moves.calls.end(), "fall"), 1);
   EXPECT_EQ(u->hitRecord.timer, 0x80);
   EXPECT_EQ(std::count(moves.calls.begin(), moves.calls.end(), "player rides"), 2) << "the jolt and the fall";
+  EXPECT_EQ(static_cast<EnemyBase*>(g_PlayerUnit)->ownRoutine, &VictimRoutineScripted)
+      << "the scripted pair's routine rides it out";
 }
 
 // The rider sits at local x -604.1 of its link's joint 0 with stateWord 0, at 465.71 otherwise; when

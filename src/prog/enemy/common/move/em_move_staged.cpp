@@ -10,6 +10,7 @@
 #include "prog/enemy/family/damage/em_death.h"
 #include "prog/enemy/family/decide/em_decide.h"
 #include "prog/enemy/family/dispatch.h"
+#include "prog/enemy/family/victims.h"
 #include "prog/enemy/family/presentation/em_sound.h"
 #include "prog/enemy/lib/em_drop.h"
 #include "prog/enemy/lib/em_hit_effect.h"
@@ -61,14 +62,14 @@ void OnTurret(EmCommon* u) {
 
 void Stamp(EmCommon* u) { EmEffectSpawn(u, -1, nullptr, nullptr, 1, 2, 0, 0, u); }
 
-// The player and the partner handed their cabin routines, with the argument byte.
+// The player and the partner handed the scripted-pair routines, with the argument byte.
 void HandRides(EmCommon* u, bool playerToo, uint8_t argument) {
   if (playerToo) {
-    EmPlayerPortGet().PlSetExtRoutine(u, PlCabinRideRoutine);
+    EmPlayerPortGet().PlSetExtRoutine(u, VictimRoutineScripted);
     if (g_PlayerUnit) g_PlayerUnit->routine[3] = argument;
   }
   if (PartnerUp()) {
-    EmPlayerPortGet().PartnerSetExtRoutine(u, PartnerCabinRideRoutine);
+    EmPlayerPortGet().PartnerSetExtRoutine(u, PartnerRoutineScripted);
     g_PartnerUnit->routine[3] = argument;
   }
 }
@@ -85,22 +86,6 @@ void Dead(EmCommon* u) {
 }
 
 }  // namespace
-
-// ---- The cabin's riders ---------------------------------------------------------------------------
-
-void PlCabinRideRoutine(EnemyBase* victim) {
-  auto* enemy = static_cast<EmCommon*>(victim->linkedUnit.Get());
-  if (victim->routine[2] == 0) {
-    if (enemy && enemy->specialMotion[3]) MotSet(victim, &victim->motion, enemy->specialMotion[3], nullptr, 3, kOnce, 0);
-    victim->routine[2] = 1;
-  }
-  const bool ended = EmMotionEnded(MotUpdate(victim)) || !enemy;
-  if (ended && victim->routine[3] == 0) EmPlayerPortGet().PlClearExtRoutine();
-}
-
-void PartnerCabinRideRoutine(EnemyBase* victim) {
-  if (victim->routine[3] == 0) EmPlayerPortGet().PartnerClearExtRoutine();
-}
 
 // ---- 86: cabin stomp ------------------------------------------------------------------------------
 
