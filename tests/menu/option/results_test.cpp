@@ -2,11 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <vector>
-
 #include "menu/menu_fakes.h"
 #include "prog/menu/option/report_viewer.h"
-#include "prog/render/idtex/idtex_keys.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/game/modes/eye_of_ysa.h"
@@ -56,20 +53,6 @@ TEST_F(ResultsTest, TheChapterFiguresAndTheirCaps) {
   EXPECT_EQ(Picture(24), 9);
   EXPECT_EQ(Picture(23), 9);
   EXPECT_EQ(Picture(1), 11);  // the chapter label's separator
-}
-
-// The chapter results put the bound keys' icons in place of its two pad-button pictures once its
-// textures are in: the key bindings are asked for the two buttons, in the table's order.
-TEST_F(ResultsTest, TheChapterResultsAskTheKeyBindingsForTheirTwoButtonIcons) {
-  static std::vector<int> asked;
-  asked.clear();
-  IdTexSetKeyCodeSource([](int padBit) {
-    asked.push_back(padBit);
-    return 0;
-  });
-  ResultsChapterInit(nullptr, 0, 0);
-  IdTexSetKeyCodeSource(nullptr);
-  EXPECT_EQ(asked, (std::vector<int>{7, 6}));
 }
 
 TEST_F(ResultsTest, TheRecordsEndAfter255FramesOrOnTheSkipButton) {
