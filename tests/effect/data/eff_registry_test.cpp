@@ -11,6 +11,7 @@
 #include "dwr/render/dwr_texture.h"
 #include "dwr/render/render_fixture.h"
 #include "effect/eff_fixtures.h"
+#include "prog/effect/particle/eff_classes.h"
 #include "prog/runtime/draw/room_block.h"
 
 namespace effect_data_eff_registry_test {
@@ -131,7 +132,7 @@ TEST_F(EffRegistry, PointHooksRunBySlotAndSlotsOf8OrMoreAreIgnored) {
   EffSetHook([](const Vec4* p) { seen.push_back(-p->x); }, 7);
   EffSetHook([](const Vec4*) { seen.push_back(99.0f); }, 8);
   const Vec4 at{3.0f, 0.0f, 0.0f, 1.0f};
-  for (uint32_t slot : {0u, 1u, 7u, 8u}) EffHookRun(slot, &at);
+  for (int slot : {0, 1, 7, 8}) EffParticleCallbackCall(slot, &at);
   EXPECT_EQ(seen, (std::vector<float>{3.0f, -3.0f}));
 }
 

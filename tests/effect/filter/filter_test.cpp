@@ -371,7 +371,7 @@ TEST_F(Filters, TheSpecialVisionSpawnsItsEffectOnceAndKillsItsGroupWhenItEnds) {
   EXPECT_EQ(InstancesInUse(), 0u);
 }
 
-TEST_F(Filters, TheTextureOverlayMasksWithItsSetsFirstPictureOnlyWhenTheSetIsThere) {
+TEST_F(Filters, TheTextureOverlayMasksWithItsSetsFirstPicturesAlphaOnlyWhenTheSetIsThere) {
   TextureOverlaySet(1, 77);
   EXPECT_EQ(Registers(FILTER_OVERLAY), 1u);
   EXPECT_EQ(DrawBucket(), 0u);  // set 77 is not registered
@@ -384,7 +384,9 @@ TEST_F(Filters, TheTextureOverlayMasksWithItsSetsFirstPictureOnlyWhenTheSetIsThe
   DwrScreenFilter* node = DwrScreenFilterGet(1);
   EXPECT_EQ(GameNodeListGet(FILTER_BUCKET)->NodeAt(0, 0), node);
   EXPECT_EQ(node->Mode(), DWR_FILTER_MASK);
-  EXPECT_EQ(node->Source(), g_IdTex.GetTexture(77, 0));
+  // Its mask is the picture's alpha, not its colours.
+  EXPECT_EQ(node->Source(), g_IdTex.GetAlphaTexture(77, 0));
+  EXPECT_NE(node->Source(), g_IdTex.GetTexture(77, 0));
   g_SystemWork->game.status2 |= STATUS2_SPECIAL_VISION;  // the vision mode keeps it off
   EXPECT_EQ(Registers(FILTER_OVERLAY), 0u);
   g_SystemWork->game.status2 &= ~STATUS2_SPECIAL_VISION;

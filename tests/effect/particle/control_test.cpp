@@ -32,9 +32,9 @@ class ControlClasses : public efftest::ParticleClasses {
 
 int g_calls = 0;
 Vec4 g_called{};
-void Callback(const void* argument) {
+void Callback(const Vec4* argument) {
   ++g_calls;
-  g_called = *static_cast<const Vec4*>(argument);
+  g_called = *argument;
 }
 
 TEST_F(ControlClasses, AGroundSpawnerOverWaterAboveTheFloorSpawnsItsWaterEffectOnTheWater) {

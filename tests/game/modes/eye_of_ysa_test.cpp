@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "prog/menu/option/results.h"
 #include "prog/menu/option/ysa_report.h"
+#include "prog/render/idtex/idtex_keys.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/work.h"
 #include "menu/menu_fakes.h"
@@ -152,6 +155,30 @@ TEST_F(SideStory, TheFinalCountCanBeSkippedAndTheWaitEndsOnAPress) {
   YsaFinalOpen(nullptr, 0, 0, 0);
   g_PadWork.TRG = 0x40000000u;
   EXPECT_EQ(YsaFinalWait(), 1);
+}
+
+// The side story's screens and the chapter results put the bound keys' icons in place of their two
+// pad-button pictures once their textures are in: each asks the key bindings for the two buttons, in
+// the icon table's order.
+TEST_F(SideStory, ItsScreensAndTheChapterResultsAskTheKeyBindingsForTheirTwoButtonIcons) {
+  struct Screen {
+    const char* name;
+    void (*open)();
+  };
+  static std::vector<int> asked;
+  IdTexSetKeyCodeSource([](int padBit) {
+    asked.push_back(padBit);
+    return 0;
+  });
+  for (const Screen& s : {Screen{"chapter results", [] { ResultsChapterInit(nullptr, 0, 0); }},
+                          Screen{"final results", [] { YsaFinalOpen(nullptr, 0, 0, 0); }},
+                          Screen{"title card", [] { YsaTitleCardOpen(22); }},
+                          Screen{"report viewer", [] { YsaReportOpen(0); }}}) {
+    asked.clear();
+    s.open();
+    EXPECT_EQ(asked, (std::vector<int>{7, 6})) << s.name;
+  }
+  IdTexSetKeyCodeSource(nullptr);
 }
 
 TEST_F(SideStory, TheTitleCardWaitsForAPressThenEnds) {

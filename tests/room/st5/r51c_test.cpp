@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "prog/effect/particle/eff_classes.h"
 #include "prog/enemy/seam/em_type_port.h"
 #include "prog/room/st5/st5_rooms.h"
 #include "prog/runtime/memory/work.h"
@@ -121,6 +122,17 @@ TEST_F(R51c, TheStagesComeInOrderAndAreSetFreeAfterTheirPasses) {
   Frames(400, 3);
   EXPECT_EQ(AmbientSounds(), sounds) << "the sound tasks stopped within a frame";
   EXPECT_NE(EmFindBySetNo(3)->placeFlags & 0x1, 0u);
+}
+
+// The room's two point hooks are the particle callbacks 0 and 1: a position-call particle of either
+// class plays room sound 5 or 6 at its point.
+TEST_F(R51c, ThePositionCallParticlesPlayTheRoomsTwoHookSounds) {
+  Start();
+  const Vec4 at{10.0f, 20.0f, 30.0f, 1.0f};
+  EffParticleCallbackCall(0, &at);
+  EffParticleCallbackCall(1, &at);
+  EXPECT_EQ(Count("SndSeRequest 6 5"), 1);
+  EXPECT_EQ(Count("SndSeRequest 6 6"), 1);
 }
 
 // Without its first stage there is no fight: one line, and the input is not locked for good.

@@ -25,6 +25,7 @@
 #include "prog/runtime/memory/main_mem.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/runtime/reader/dvd.h"
+#include "prog/runtime/seam/rt_sound_port.h"
 #include "prog/game/boot/main.h"
 #include "prog/runtime/states/ps2scheduler.h"
 #include "prog/runtime/states/snapshot.h"
@@ -35,6 +36,7 @@ namespace runtime_card_card_test {
 namespace {
 
 constexpr uint64_t kConfirm = 0x80000000u;
+constexpr uint64_t kCancel = 0x40000000u;
 constexpr uint64_t kUp = 0x1000000u;
 constexpr uint64_t kDown = 0x2000000u;
 
@@ -287,23 +289,39 @@ TEST_F(CardScreens, TheLoadedEnemyListSurvivesTheDifficultyCopy) {
   EXPECT_TRUE(SceSetEntryKilled(0));  // the enemy killed before the save stays dead
 }
 
-// The title's load screen: CardScreenStart waits in its own task for the screen to end.
-TEST_F(CardScreens, TheTitlesLoadScreenReportsALoadedGame) {
+// The music fades the card screens ask for, in seconds.
+class MusicFades final : public RtSoundLeast {
+ public:
+  void BgmFadeOutAll(int seconds) override { fades.push_back(seconds); }
+  std::vector<int> fades;
+};
+
+// The title's load screen: CardScreenStart waits in its own task for the screen to end; a game loaded
+// fades the music out over two seconds, a screen left without loading leaves it playing.
+TEST_F(CardScreens, TheTitlesLoadScreenReportsALoadedGameAndFadesItsMusic) {
   Save();
-  static int result = -1;
-  result = -1;
-  TaskCreate(0, [](uint32_t) {
-    result = CardScreenStart();
-    TaskExit();
-  }, 0);
-  Frame();
-  Frame();
-  ASSERT_TRUE(CardScreenRunning());
-  ASSERT_LT(RunTo(CARD_PHASE_SELECT), 400);
-  Frame(kConfirm);
-  RunToEnd();
-  for (int i = 0; i < 3 && result < 0; ++i) Frame();
-  EXPECT_EQ(result, 1);
+  for (const bool load : {true, false}) {
+    SCOPED_TRACE(load);
+    MusicFades music;
+    RtSoundPortBind(&music);
+    g_SystemWork->saveKind = 0;
+    static int result = -1;
+    result = -1;
+    TaskCreate(0, [](uint32_t) {
+      result = CardScreenStart();
+      TaskExit();
+    }, 0);
+    Frame();
+    Frame();
+    ASSERT_TRUE(CardScreenRunning());
+    ASSERT_LT(RunTo(CARD_PHASE_SELECT), 400);
+    Frame(load ? kConfirm : kCancel);
+    RunToEnd();
+    for (int i = 0; i < 3 && result < 0; ++i) Frame();
+    RtSoundPortBind(nullptr);
+    EXPECT_EQ(result, load ? 1 : 0);
+    EXPECT_EQ(music.fades, load ? std::vector<int>{2} : std::vector<int>{});
+  }
 }
 
 // One flipped byte of a stored slot: never loaded, reported as damaged (message 22).

@@ -141,8 +141,6 @@ void EffAreaForceGroups(uint32_t mask) {
 void EffWeatherFollowSet(int on) {
   if (g_EffWork) g_EffWork->weatherFollow = on ? 1 : 0;
 }
-int EffWeatherFollow() { return g_EffWork ? g_EffWork->weatherFollow : 0; }
-
 int EffWeatherExposed(const Vec4* position) {
   return StatFlagTest(STAT_FLAG_EFF_WEATHER) && !EffAreaSheltered(position) ? 1 : 0;
 }

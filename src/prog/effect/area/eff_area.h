@@ -44,7 +44,6 @@ void EffAreaGroupSet(uint32_t g, int on);
 void EffAreaForceGroups(uint32_t mask);
 // Whether the weather effect follows the camera (a switch of the effects' work, set by rooms).
 void EffWeatherFollowSet(int on);
-int EffWeatherFollow();
 // 1 when the room has weather (status flag 53) and the position lies in no sheltered area.
 int EffWeatherExposed(const Vec4* position);
 // Whether the position lies in a sheltered area, and in an area of the area group.

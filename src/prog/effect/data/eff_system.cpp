@@ -84,12 +84,7 @@ void EffRoomHookSet(int index, EffRoomHook modeHook, EffRoomHook normalHook) {
 }
 
 void EffSetHook(EffPointHook hook, uint32_t slot) {
-  if (g_EffWork && slot < EFF_ROOM_HOOKS) g_EffWork->pointHooks[slot] = hook;
-}
-
-void EffHookRun(uint32_t slot, const Vec4* position) {
-  if (!g_EffWork || slot >= EFF_ROOM_HOOKS) return;
-  if (EffPointHook hook = g_EffWork->pointHooks[slot]) hook(position);
+  if (slot < EFF_CALLBACKS) EffParticleCallbackSet(hook, static_cast<int>(slot));
 }
 
 void EffRoomHookRun() {

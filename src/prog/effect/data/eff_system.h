@@ -28,10 +28,9 @@ int32_t EffPrewarmFramesGet();
 uint32_t EffPrewarm();
 
 void EffRoomHookSet(int index, EffRoomHook modeHook, EffRoomHook normalHook);
-// The room's point hook of a slot (0 to 7; a slot of 8 or more is ignored), made anew with the effect
-// work at every room load; EffHookRun calls the slot's hook with a point (nothing without one).
+// The room's point hook of a slot (0 to 7; a slot of 8 or more is ignored): the particle callback
+// that the position-call particles of that class run with their point, cleared at every room load.
 void EffSetHook(EffPointHook hook, uint32_t slot);
-void EffHookRun(uint32_t slot, const Vec4* position);
 // Mode hook 0 while the mode bits hold EFF_MODE_HOOKS, else normal hook 0.
 void EffRoomHookRun();
 void EffModeSet(uint8_t bits);

@@ -68,7 +68,7 @@ struct EffBankSlot {
 };
 
 using EffRoomHook = void (*)();
-// A room's hook that the effect types call with the point an effect passes (EffSetHook).
+// A room's hook that the position-call particles call with their point (EffSetHook).
 using EffPointHook = void (*)(const Vec4* position);
 
 struct EffWork {
@@ -102,7 +102,6 @@ struct EffWork {
   const char* modelNames[EFF_MODEL_SLOTS] = {};
   EffRoomHook modeHooks[EFF_ROOM_HOOKS] = {};
   EffRoomHook normalHooks[EFF_ROOM_HOOKS] = {};
-  EffPointHook pointHooks[EFF_ROOM_HOOKS] = {};
 };
 
 // Null from a soft reset until the next build.

@@ -27,7 +27,7 @@ void FilterOverlay::Draw() {
   DwrNodeList* list = DrawRunNodeList();
   if (!set || !set->ownerTag || picture >= set->count || !node || !list) return;
   node->SetMode(DWR_FILTER_MASK);
-  node->SetSource(g_IdTex.GetTexture(textureSet, picture));
+  node->SetSource(g_IdTex.GetAlphaTexture(textureSet, picture));
   list->Add(0, node);
 }
 

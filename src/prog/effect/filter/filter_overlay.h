@@ -1,7 +1,7 @@
 // The texture overlay (8): while enabled (by the event code) and the special vision mode is off, the
-// renderer's mask screen filter (DwrScreenFilterGet(1)) is put in mode 1 with picture 0 of the
-// overlay's texture set as its mask and joins the current layer; a set that is not registered draws
-// nothing.
+// renderer's mask screen filter (DwrScreenFilterGet(1)) is put in mode 1 with the alpha of picture 0
+// of the overlay's texture set as its mask (IdTex::GetAlphaTexture) and joins the current layer; a set
+// that is not registered draws nothing.
 #pragma once
 
 #include <cstdint>

@@ -190,7 +190,6 @@ void EffTableFree() {
 
 uint32_t EffTableCount() { return g_count; }
 EffInstance* EffTableAt(uint32_t index) { return index < g_count ? &g_table[index] : nullptr; }
-EffInstance* EffInstanceDummyGet() { return &Dummy(); }
 
 int EffInstanceAlloc(EffInstance** out, uint32_t effId, uint32_t group, uint32_t serial, const void* tag, int bank,
                      int fromFront) {

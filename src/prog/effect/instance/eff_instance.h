@@ -149,7 +149,6 @@ void EffTableReset();
 void EffTableFree();
 uint32_t EffTableCount();
 EffInstance* EffTableAt(uint32_t index);
-EffInstance* EffInstanceDummyGet();
 // The first free (or dying) record from the front or from the back, cleared and filled; the dummy
 // record (and 0) when the table is full.
 int EffInstanceAlloc(EffInstance** out, uint32_t effId, uint32_t group, uint32_t serial, const void* tag, int bank,

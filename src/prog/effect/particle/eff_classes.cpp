@@ -82,6 +82,6 @@ void EffParticleCallbackSet(EffParticleCallback function, int index) {
   if (index >= 0 && index < static_cast<int>(EFF_CALLBACKS)) g_callbacks[index] = function;
 }
 
-void EffParticleCallbackCall(int index, const void* argument) {
-  if (index >= 0 && index < static_cast<int>(EFF_CALLBACKS) && g_callbacks[index]) g_callbacks[index](argument);
+void EffParticleCallbackCall(int index, const Vec4* position) {
+  if (index >= 0 && index < static_cast<int>(EFF_CALLBACKS) && g_callbacks[index]) g_callbacks[index](position);
 }

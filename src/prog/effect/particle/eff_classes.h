@@ -50,8 +50,8 @@ void EffRegisterAll();
 bool EffTypeUsesBillboard(uint32_t type);
 
 enum : uint32_t { EFF_CALLBACKS = 8 };
-using EffParticleCallback = void (*)(const void* argument);
+using EffParticleCallback = void (*)(const Vec4* position);
 void EffParticleCallbackClear();
 // Indexes other than 0 to 7 are ignored.
 void EffParticleCallbackSet(EffParticleCallback function, int index);
-void EffParticleCallbackCall(int index, const void* argument);
+void EffParticleCallbackCall(int index, const Vec4* position);

@@ -154,8 +154,6 @@ int RenderTexLayer(uint32_t effId) {
 
 }  // namespace
 
-uint32_t EffSpriteColour(const uint8_t rgba[4]) { return PackColour(rgba); }
-
 int EffScreenSpriteEmit(EffParticle* p, const Vec4 pts[4], float depth, const uint8_t rgba[4], DwrTexture* texture,
                         const float uv[4][2]) {
   DwrNodeList* list = nullptr;

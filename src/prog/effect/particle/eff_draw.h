@@ -45,8 +45,6 @@ int EffWorldQuadEmit(EffParticle* particle, const Vec4 corners[4], const Mtx44& 
 // PTF_RENDER_TEXTURE); depth 0 to 1, else the fixed depth without a depth test. 0 when none was left.
 int EffScreenSpriteEmit(EffParticle* particle, const Vec4 corners[4], float depth, const uint8_t rgba[4],
                         DwrTexture* texture, const float uv[4][2]);
-// A sprite's packed colour: each channel c * 255 / 256 rounded, A in the top byte.
-uint32_t EffSpriteColour(const uint8_t rgba[4]);
 
 // ---- What the class hooks share with the shared hook ----
 

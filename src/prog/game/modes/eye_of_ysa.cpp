@@ -6,6 +6,7 @@
 #include "prog/menu/layout/layout.h"
 #include "prog/menu/layout/layout_service.h"
 #include "prog/menu/option/results.h"
+#include "prog/render/idtex/idtex_keys.h"
 #include "prog/render/idtex/idtex_service.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/main_mem.h"
@@ -104,6 +105,7 @@ void YsaStatsDisplay() {
 
 void YsaFinalOpen(const uint8_t* pack, uint32_t size, int variant, int hideElement32) {
   IdTexLoadPackSlot(pack, size, 3, 7);
+  IdTexLoadScreenKeyIcons();
   LayoutLoadPackSlot(pack, size, variant ? 5 : 4, LAYOUT_ALL, kStatsSet, 0, 0);
   if (variant && hideElement32) LayoutElementShow(kStatsSet, 32, 0);
   g_final = {};
@@ -140,6 +142,7 @@ void YsaTitleCardOpen(int code) {
   LayoutReset();
   IdTexReset();
   IdTexLoadPackSlot(g_card.file, g_card.size, 3, 6);
+  IdTexLoadScreenKeyIcons();
   LayoutLoadPackSlot(g_card.file, g_card.size, 4, LAYOUT_ALL, kViewerSet, 0, 0);
   static constexpr int kPairs[4][2] = {{2, 18}, {3, 19}, {4, 20}, {5, 21}};
   for (int i = 0; i < 4; ++i)

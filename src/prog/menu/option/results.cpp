@@ -5,6 +5,7 @@
 #include "prog/menu/mes/mes.h"
 #include "prog/menu/seam/menu_host.h"
 #include "prog/menu/seam/menu_layout.h"
+#include "prog/render/idtex/idtex_keys.h"
 #include "prog/render/idtex/idtex_service.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/main_mem.h"
@@ -107,6 +108,7 @@ void DigitRowShow(int length, uint32_t value, bool suppress, int first, int set,
 
 void ResultsChapterInit(const uint8_t* pack, uint32_t size, int chapter) {
   Open(pack, size, SLOT_LAYOUT);
+  IdTexLoadScreenKeyIcons();  // the bound keys' icons in place of the pad buttons' pictures
   g_results.chapter = chapter;
 }
 

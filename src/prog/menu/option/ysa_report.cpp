@@ -6,6 +6,7 @@
 #include "prog/menu/mes/mes.h"
 #include "prog/menu/mes/mes_service.h"
 #include "prog/menu/seam/menu_host.h"
+#include "prog/render/idtex/idtex_keys.h"
 #include "prog/render/idtex/idtex_service.h"
 #include "prog/runtime/input/pad.h"
 #include "prog/runtime/memory/main_mem.h"
@@ -47,6 +48,7 @@ void YsaReportOpen(int mode) {
   IdTexReset();
   LayoutReset();
   IdTexLoadPackSlot(r.file, r.fileSize, 5, 7);
+  IdTexLoadScreenKeyIcons();
   LayoutViewerFlagSet(1);
   r.state = YSA_LIST;
   r.step = mode == 0 ? 4 : 0;

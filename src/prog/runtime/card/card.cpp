@@ -30,6 +30,7 @@ constexpr int kSideStoryStage = 5;
 constexpr int kCardMusic = 29;
 constexpr int kTimedDoneFrames = 15;
 constexpr int kPackageWaitFrames = 120;
+constexpr int kLoadedMusicFadeSeconds = 2;  // the music faded out behind a game just loaded
 
 // Sounds of the system category.
 constexpr int kSoundDown = 44;
@@ -821,7 +822,9 @@ int CardScreenStart() {
   do {
     TaskSleep(1);
   } while (g_running && (TaskGetState(1) & 0x7F) != TASK_STATE_FREE);
-  return (Sw().saveKind & GAME_MODE_LOADED) ? 1 : 0;
+  if (!(Sw().saveKind & GAME_MODE_LOADED)) return 0;
+  RtSoundPortGet().BgmFadeOutAll(kLoadedMusicFadeSeconds);
+  return 1;
 }
 
 void CardScreenStartOpt(uint32_t mode, uint32_t optionBits) {

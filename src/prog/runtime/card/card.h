@@ -83,7 +83,8 @@ struct CardScreenWork {
 };
 
 void CardScreenTask(uint32_t mode);
-// Load mode from the title: runs the screen to its end; true when a game was loaded.
+// Load mode from the title: runs the screen to its end; true when a game was loaded, its music then
+// faded out over two seconds.
 int CardScreenStart();
 // Sets game-mode bits from option bits (2 -> 0x8, 4 -> 0x10, 8 -> 0x20, 0x10 -> 0x40, 0x20 -> 0x98)
 // and starts the task in that mode.

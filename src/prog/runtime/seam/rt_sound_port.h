@@ -1,5 +1,5 @@
-// What the runtime asks of the sound system: the music its shorthands and the card screens start, the card
-// screens' sounds and the room's sound again after a load, the snapshot's room defaults, and what the
+// What the runtime asks of the sound system: the music its shorthands and the card screens start or fade
+// out, the card screens' sounds and the room's sound again after a load, the snapshot's room defaults, and what the
 // link-file expansion places and registers of the sound banks. The sound system installs its form at start-up
 // (SndRuntimePortInstall); tests bind their own. The least form is a game without sound.
 #pragma once
@@ -29,6 +29,9 @@ class RtSoundPort {
   virtual int BgmPlay(int type, int index, uint32_t flags, int time, int volume) = 0;
   virtual int BgmControl(int channel, int command, int time, int volume) = 0;
   virtual void BgmRoomResume() = 0;
+  // Every music channel faded out over that many seconds, with the game's sounds and the ambience (a game
+  // just loaded from the card).
+  virtual void BgmFadeOutAll(int seconds) = 0;
   // Sound effects and the room's sound: a request (its handle), the game's sounds stopped, the room's sound
   // entered again, the room defaults of a loaded snapshot.
   virtual uint32_t SndSeRequest(int category, int index, const float* position, int subBank, int32_t volumeAndFlags,
@@ -55,6 +58,7 @@ class RtSoundLeast : public RtSoundPort {
   int BgmPlay(int, int, uint32_t, int, int) override { return -1; }
   int BgmControl(int, int, int, int) override { return -1; }
   void BgmRoomResume() override {}
+  void BgmFadeOutAll(int) override {}
   // Without the sound requests and the room's sound (prog/sound/request, prog/sound/work).
   uint32_t SndSeRequest(int, int, const float*, int, int32_t, const uint32_t*) override { return 0; }
   void SndStopGameSe() override {}

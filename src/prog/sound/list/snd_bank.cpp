@@ -182,7 +182,6 @@ void SndBankBodyLoaded(int category, uint32_t size, void* body) {
 int SndLoaderBusy() { return g_loader.busy || g_loader.inProgress ? 1 : 0; }
 
 void SndDoorHandleSet(uint32_t handle) { g_loader.doorHandle = handle; }
-uint32_t SndDoorHandle() { return g_loader.doorHandle; }
 
 int SndNotedBodies() {
   int n = 0;

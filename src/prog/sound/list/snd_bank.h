@@ -15,7 +15,6 @@ bool SndRandomVariation(int category, int* index);
 
 // The door sound that a body's arrival waits for (0 none).
 void SndDoorHandleSet(uint32_t handle);
-uint32_t SndDoorHandle();
 
 // Loader state back to rest: flags cleared, noted bodies freed.
 void SndLoaderReset();

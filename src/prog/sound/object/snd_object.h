@@ -43,11 +43,8 @@ class SndObject : public DwrSoundBuffer {
   void SndObjStopAll();
 
   bool Streamed() const { return streamed_; }
-  int StreamMode() const { return streamMode_; }
   bool PlayedFlag() const { return played_; }
   const std::string& Name() const { return name_; }
-  int GameVolume() const { return gameVolume_; }
-  int GamePan() const { return gamePan_; }
   size_t DuplicateCount() const { return duplicates_.size(); }
   SndObject* Duplicate(size_t i) const { return i < duplicates_.size() ? duplicates_[i].get() : nullptr; }
   SndStream& Stream() { return stream_; }

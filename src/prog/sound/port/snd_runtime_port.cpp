@@ -17,6 +17,7 @@ class RuntimeForm final : public RtSoundLeast {
     return ::BgmControl(channel, command, time, volume);
   }
   void BgmRoomResume() override { ::BgmRoomResume(); }
+  void BgmFadeOutAll(int seconds) override { ::BgmFadeOutAll(seconds); }
   uint32_t SndSeRequest(int category, int index, const float* position, int subBank, int32_t volumeAndFlags,
                         const uint32_t* trackedFlags) override {
     return ::SndSeRequest(category, index, position, subBank, volumeAndFlags, trackedFlags);
