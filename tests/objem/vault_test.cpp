@@ -52,6 +52,20 @@ TEST_F(VaultTest, TheCheckWantsTheTwoPointsOnTheTwoSidesAndTheUnitAllowed) {
   EXPECT_EQ(info.sideKind, 0);
 }
 
+// An enemy finds a panel ahead only while it is enabled; the player finds it either way.
+TEST_F(VaultTest, EnemiesPassOnlyAnEnabledPanel) {
+  EmVaultPanel* p = Panel(0);
+  EnemyBase* player = Unit(0);
+  EnemyBase* enemy = Unit(0x10);
+  const Vec4 front{0, 400, -900, 1}, back{0, 400, 900, 1};
+  EXPECT_EQ(EmVaultPanelAhead(enemy, &back, &front, nullptr), p);
+  EmVaultPanelEnable(p, 0);
+  EXPECT_EQ(EmVaultPanelAhead(enemy, &back, &front, nullptr), nullptr);
+  EXPECT_EQ(EmVaultPanelAhead(player, &front, &back, nullptr), p);
+  EmVaultPanelEnable(p, 1);
+  EXPECT_EQ(EmVaultPanelAhead(enemy, &back, &front, nullptr), p);
+}
+
 // The player's side (not the escorted partner) vaults only clear of a standing, shown device's top; an
 // enemy vaults whatever stands there.
 TEST_F(VaultTest, ThePlayerSideVaultsOnlyClearOfAShownDevice) {

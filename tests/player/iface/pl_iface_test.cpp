@@ -12,6 +12,7 @@
 #include "player/player_fixture.h"
 #include "player/weapon_fixture.h"
 #include "prog/player/iface/pl_ports.h"
+#include "prog/player/iface/pl_subscreen.h"
 #include "prog/player/partner/partner_base.h"
 #include "prog/runtime/reader/dvdreq.h"
 #include "prog/scenario/modules/read_module.h"
@@ -43,6 +44,23 @@ TEST_F(IfaceTest, TheStatusBitsFollowTheRoutineBytes) {
   p->playerFlags |= PL_FLAG_EVENT;
   p->routine[0] = 5, p->routine[1] = 0;
   EXPECT_EQ(PlGetStatus(), 0x80020000u);
+}
+
+// The sub-screens open over the free states of the normal routine only (and with no player at all).
+TEST_F(IfaceTest, TheSubScreensOpenOverTheFreeStatesOnly) {
+  EXPECT_TRUE(PlMenuAllowed());
+  PlayerBase* p = MakePlayer();
+  struct Case {
+    uint8_t main, sub, step;
+    bool allowed;
+  } const cases[] = {
+      {0, 0, 0, true},  {0, 4, 3, true},   {0, 17, 0, true}, {0, 5, 0, false},  {0, 6, 1, true},  {0, 6, 2, false},
+      {0, 11, 4, false}, {0, 11, 3, true}, {0, 15, 2, true}, {0, 15, 10, true}, {0, 15, 3, false}, {1, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    p->routine[0] = c.main, p->routine[1] = c.sub, p->routine[2] = c.step;
+    EXPECT_EQ(PlMenuAllowed(), c.allowed) << int{c.main} << "," << int{c.sub} << "," << int{c.step};
+  }
 }
 
 TEST_F(IfaceTest, TheKnifeButtonFollowsTheControlType) {

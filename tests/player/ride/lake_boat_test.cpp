@@ -7,7 +7,9 @@
 #include <cmath>
 
 #include "player/companion_fixture.h"
+#include "prog/object/debris/obj_bolt.h"
 #include "prog/object/pool/obj_pool.h"
+#include "prog/world/collision/hit_body.h"
 #include "prog/world/maths/game_math.h"
 #include "prog/world/view/camera_view.h"
 
@@ -208,8 +210,17 @@ TEST_F(LakeBoatTest, ReadyTakesTheHarpoonAndReleasingDropsIt) {
   EXPECT_EQ(p->routine[2], BOAT_STEP_READY);
   ModelObject* harpoon = p->heldHarpoon.Get();
   ASSERT_NE(harpoon, nullptr) << "in his right hand";
+  // A bolt riding his joint 10, made as bolts are: no unit push, a 3000 by 3000 volume.
+  auto* bolt = dynamic_cast<ObjBolt*>(harpoon);
+  ASSERT_NE(bolt, nullptr);
+  EXPECT_EQ(bolt->routine[1], OBJ_BOLT_RIDING);
+  EXPECT_EQ(bolt->rider.Get(), p);
+  EXPECT_EQ(bolt->part, 10);
+  EXPECT_EQ(bolt->body.flags & HIT_BODY_ON, 0);
+  EXPECT_FLOAT_EQ(bolt->volume.size.x, 3000.0f);
   RoomFrames(60);
   EXPECT_EQ(p->heldHarpoon.Get(), nullptr) << "released, it is dropped";
+  EXPECT_TRUE(!UnitIsLive(bolt) || bolt->routine[1] == OBJ_BOLT_END) << "the dropped bolt ends";
   EXPECT_EQ(p->routine[2], BOAT_STEP_STEER);
 }
 

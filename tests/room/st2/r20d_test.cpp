@@ -218,7 +218,7 @@ TEST_F(R20d, AThrowWithoutAnEnemyLands10000AheadAndAMissingPartIsOneLine) {
     player_->motion.status = MOT_STATUS_AT_END;
     if (absent) {
       EXPECT_TRUE(Traced("RoomFault block 10: no et1000.bin"));
-      EXPECT_FALSE(Traced("EmObjectPortGet().ObjCreateBodyPart"));
+      EXPECT_FALSE(Traced("ObjCreateFlyingModel"));
     } else {
       EXPECT_TRUE(Traced("Throw to 0 0 -10000"));
     }

@@ -187,16 +187,23 @@ TEST_F(R210, TheLiftDepartsWithItsCarAndTheArrivalPlacesThePlayer) {
   EXPECT_TRUE(Traced("PartnerCommand 1 1"));
 }
 
-// From room 0x222 before progress flag 57 the partner joins (status flag 101, progress flag 24) and the
-// platform starts at the far stop.
+// From room 0x222 before progress flag 57 the partner joins (status flag 101, progress flag 24), placed
+// at (0, 0, -14875) facing 3.14, and the platform starts at the far stop.
 TEST_F(R210, TheEntryFromRoom222BringsThePartnerAndTheFarStop) {
+  const Vec4 away{-50000.0f, 0.0f, -49000.0f, 1.0f};
   for (bool noJoin : {false, true}) {
     SCOPED_TRACE(noJoin);
     TearDown();
     SetUp();
     if (noJoin) GameProgressFlagSet(57);
     g_SystemWork->game.previousRoom = 0x222;
+    Partner(away);
     Start(kNearStop);
+    ASSERT_NE(g_PartnerUnit, nullptr);
+    const Vec4 placed = noJoin ? away : Vec4{0.0f, 0.0f, -14875.0f, 1.0f};
+    EXPECT_FLOAT_EQ(g_PartnerUnit->position.z, placed.z);
+    EXPECT_FLOAT_EQ(g_PartnerUnit->position.x, placed.x);
+    if (!noJoin) { EXPECT_FLOAT_EQ(g_PartnerUnit->rotation.y, 3.14f); }
     EXPECT_FLOAT_EQ(PlatformZ(), kFarStop);
     EXPECT_FLOAT_EQ(SetObjGet(32)->position.z, kFarStop);
     EXPECT_EQ(StatFlagTest(101), !noJoin);

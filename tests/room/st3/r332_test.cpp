@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "prog/enemy/lib/em_set.h"
+#include "prog/object/enemy/obj_enemy_hazard.h"
 #include "prog/object/pool/obj_pool.h"
 #include "prog/enemy/seam/em_type_port.h"
 #include "prog/room/st3/r332_fight.h"
@@ -151,6 +152,10 @@ TEST_F(R332, TheSetUpBuildsTheFightOrTheClearedRoom) {
   EXPECT_EQ(Calls("HitObjCreate"), 4);
   EXPECT_EQ(Calls("SetObjCreate"), 2 + 10) << "two devices and their links";
   EXPECT_EQ(Calls("ObjCreateSimpleModel"), 3);
+  int swept = 0;  // each stand is given block 37 as its sweep motion
+  for (BaseObject* u = g_ObjPool.LiveHead(); u; u = u->next)
+    if (auto* h = dynamic_cast<ObjEnemyHazard*>(static_cast<RoomObject*>(u)); h && h->sweep.base) ++swept;
+  EXPECT_EQ(swept, 3);
   EXPECT_FALSE(Traced("St3CountdownResume"));
   EXPECT_EQ(Lines("RoomFault"), std::vector<std::string>(2, "RoomFault prop model")) << "the fixture has no core data";
 }

@@ -15,6 +15,9 @@
 #include "prog/menu/subscreen/sscrn.h"
 #include "prog/object/device/obj_device.h"
 #include "prog/object/etc/etc_slots.h"
+#include "prog/object/common/obj_kinds.h"
+#include "prog/object/model/obj_flying_model.h"
+#include "prog/object/pool/obj_pool.h"
 #include "prog/room/st5/st5_rooms.h"
 #include "prog/runtime/memory/sys_flag.h"
 #include "prog/scenario/area/area.h"
@@ -379,8 +382,17 @@ TEST_F(R500, PartsAreThrownFromFrame600Every150) {
   Start(Flag(0));
   Live();
   PlayerTo(At(24));
-  const std::string thrown = "EmObjectPortGet().ObjCreateBodyPart";
+  const std::string thrown = "ObjCreateFlyingModel";
   EXPECT_NEAR(FramesTo(thrown, 700), 600, 2);
+  // The part bursts with its end, second and splash effects.
+  const ObjFlyingModel* part = nullptr;
+  for (BaseObject* u = g_ObjPool.LiveHead(); u && !part; u = u->next)
+    if (static_cast<RoomObject*>(u)->id == OBJ_KIND_FLYING_MODEL) part = static_cast<const ObjFlyingModel*>(u);
+  ASSERT_NE(part, nullptr);
+  EXPECT_EQ(part->mode, OBJ_FLYING_BURST);
+  EXPECT_EQ((std::vector<int32_t>{part->end.bank, part->end.number, part->second.bank, part->second.number,
+                                  part->splash.bank, part->splash.number, part->underwater.bank, part->underwater.number}),
+            (std::vector<int32_t>{1, 18, 1, 17, 0, 20, 0, 0}));
   Trace().clear();
   EXPECT_NEAR(FramesTo(thrown, 200), 150, 1);
   PlayerAway();

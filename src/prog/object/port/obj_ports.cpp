@@ -26,7 +26,12 @@ class ObjectPorts final : public PlObjectPort {
   }
   void ObjModuleKindClear(int kind) override { ::ObjModuleKindClear(kind); }
   void* ObjModuleWork(ModelObject* object) override { return ::ObjModuleWork(object); }
+  ModelObject* ObjCreateBolt(uint8_t* model, uint32_t modelLength, uint8_t* texture, uint32_t textureLength,
+                             const Vec4* position, const Vec4* rotation) override {
+    return ::ObjCreateBolt(model, modelLength, texture, textureLength, position, rotation);
+  }
   void ObjHeldThrow(ModelObject* object, const Vec4* velocity) override { ::ObjHeldThrow(object, velocity); }
+  void ObjHeldDrop(ModelObject* object) override { ObjBoltDrop(object); }
   void ObjBumpReact(ModelObject* object) override { ::ObjBumpReact(object); }
   int EtcGetAnyUnit(int n, ModelObject** out) override { return ::EtcGetAnyUnit(n, out); }
 };

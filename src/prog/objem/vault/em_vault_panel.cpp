@@ -329,6 +329,8 @@ EnemyBase* EmVaultPanelAhead(const EnemyBase* unit, const Vec4* from, const Vec4
   EmForEachUnitOfId(OBJEM_VAULT_PANEL, [&](EnemyBase* u) {
     uint16_t record = 0;
     Vec4 direction{}, at{};
+    // Enemies pass only an enabled panel; the player and his companions are not asked.
+    if (unit && unit->id > kLastPlayerSide && !EmVaultPanelIsEnabled(u)) return false;
     if (!EmVaultPanelCheck(const_cast<EnemyBase*>(unit), from, to, u, &record, &direction, &at)) return false;
     found = u;
     if (out) {

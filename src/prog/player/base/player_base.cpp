@@ -332,7 +332,7 @@ void PlayerBase::Move() {
 
   UnitSlideStep(&slide);
   PlHeadLookStep(&headLook);
-  bodyParts.twist = twistSource.twist;
+  PlTwistSet(&bodyParts, twistSource.twist);
   if (!(PlStatusOf(this) & PL_STATUS_EVENT)) PlTwistApply(this);
   FrameExtra();
 

@@ -279,10 +279,6 @@ void ChainSetObjectMove(ModelObject* model, PlChainSlot* slot) {
 void ChainSetTailInit(ModelObject* model, PlChainSlot* slot) {
   PlChainSetup(model, ChainPresetTail12(), slot, PL_CHAIN_UPDATE_COLLIDE);
 }
-void ChainSetTailMove(ModelObject* model, PlChainSlot* slot) {
-  PlChainStep(model, slot);
-  PlChainClearModelFlags(model);
-}
 
 // Parts 141 and 142 point along the forearms (7 to 8 and 13 to 14), their world positions kept.
 void PlArmFollow(ModelObject* model) {

@@ -74,6 +74,5 @@ void ChainSetPartnerMove(ModelObject* model, PlChainSlot slots[PL_CHAIN_SLOTS], 
 void ChainSetObjectInit(ModelObject* model, PlChainSlot* slot);
 void ChainSetObjectMove(ModelObject* model, PlChainSlot* slot);
 void ChainSetTailInit(ModelObject* model, PlChainSlot* slot);
-void ChainSetTailMove(ModelObject* model, PlChainSlot* slot);
 // Parts 141 and 142 follow the arms (partner costume setting 1).
 void PlArmFollow(ModelObject* model);

@@ -256,7 +256,7 @@ void Lower(PlayerBase* p) {
 void LockTurn(PlayerBase* p) {
   PlAimYawOffsetSet(p, 0.0f);
   PlSmoothStep(&p->twistSource.twist, 0.0f, 0.4f);
-  p->bodyParts.twist = p->twistSource.twist;
+  PlTwistSet(&p->bodyParts, p->twistSource.twist);
   PlTwistApply(p);
   PlFamilyLockTurn(p, kLockTurnRate);
   CamUpdate();

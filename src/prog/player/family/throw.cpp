@@ -118,7 +118,7 @@ void Lower(PlayerBase* p) { PlFamilyLowerSingle(p); }
 void LockTurn(PlayerBase* p) {
   if (p->routine[3] == 0) p->stateWork[PL_WORD_CUE] = 0;
   PlSmoothStep(&p->twistSource.twist, 0.0f, 0.4f);
-  p->bodyParts.twist = p->twistSource.twist;
+  PlTwistSet(&p->bodyParts, p->twistSource.twist);
   PlTwistApply(p);
   PlFamilyMotionStep(p);
   PlFamilyLockTurn(p, kLockTurnRate);

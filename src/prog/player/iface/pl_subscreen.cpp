@@ -5,14 +5,13 @@
 #include "prog/player/base/pl_package.h"
 #include "prog/player/base/player_base.h"
 #include "prog/player/iface/pl_iface.h"
+#include "prog/player/normal/pl_normal.h"
 #include "prog/runtime/memory/work.h"
 #include "prog/world/motion/motion.h"
 #include "prog/world/objects/unit_refs.h"
 
 namespace {
 
-// Normal sub-states and steps the pause menu opens over.
-enum : uint8_t { SUB_LAST_PLAIN = 4, SUB_READY = 6, SUB_TURN = 0xB, SUB_LOOK = 0xF, SUB_CROUCH = 0x11 };
 // The player flag of a communicator call, and the player package's communicator motion.
 enum : uint32_t { PL_FLAG_COMM_CALL = 0x200000u, PL_SLOT_COMM_MOTION = 120, PL_SLOT_COMM_KEYS = 121 };
 enum : uint32_t { COMM_MOTION_FLAGS = 0x201 };
@@ -24,13 +23,7 @@ constexpr uint8_t kSecondCharacter = 1;
 
 bool PlMenuAllowed() {
   const PlayerBase* p = PlPlayer();
-  if (!p) return true;
-  const uint8_t main = p->routine[0], sub = p->routine[1], step = p->routine[2];
-  if (main != PL_MAIN_NORMAL) return false;
-  if (sub <= SUB_LAST_PLAIN || sub == SUB_CROUCH) return true;
-  if (sub == SUB_READY || sub == SUB_TURN) return step != 2 && step != 4 && step != 5;
-  if (sub == SUB_LOOK) return step == 2 || step == 10;
-  return false;
+  return !p || PlIsFreeState(p);
 }
 
 bool PlRoutineIdle() {

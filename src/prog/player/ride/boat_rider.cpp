@@ -622,15 +622,11 @@ void BoatHarpoonTake(PlayerBase* p) {
   Cue(p, 0, 15);
   const EmBlock model = UnitPackNeed(&b->pack, 6), texture = UnitPackNeed(&b->pack, 5);
   if (!model || !texture) return;
-  ModelObject* o = PlObjectPortGet().ObjCreateFromEnd(27);
+  const Vec4 turned{0.0f, kPi, 0.0f, 0.0f};
+  ModelObject* o =
+      PlObjectPortGet().ObjCreateBolt(model.data, model.length, texture.data, texture.length, &kHarpoonOffset, &turned);
   if (!o) return;
-  if (!ModelSetData(o, model.data, model.length, texture.data, texture.length)) {
-    PlObjectPortGet().ObjReleaseOwn(o);
-    return;
-  }
   ModelPmdAttach("XFile\\Em\\pl0f\\pl0f01.pmd", o, nullptr, MODEL_PMD_CLASS_STAGE);
-  o->position = kHarpoonOffset;
-  o->rotation = Vec4{0.0f, kPi, 0.0f, 0.0f};
   EmObjectPortGet().ObjSetFollow(o, p, 10, 0);
   p->heldHarpoon.Set(o);
 }
@@ -666,7 +662,7 @@ void BoatHarpoonThrow(PlayerBase* p) {
 }
 
 void BoatHarpoonDrop(PlayerBase* p) {
-  if (ModelObject* o = p->heldHarpoon.Get()) o->routine[0] = 1, o->routine[1] = 2, o->routine[2] = o->routine[3] = 0;
+  if (ModelObject* o = p->heldHarpoon.Get()) PlObjectPortGet().ObjHeldDrop(o);
   p->heldHarpoon.Clear();
 }
 

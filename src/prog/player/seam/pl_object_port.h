@@ -1,7 +1,7 @@
 // What the player, the allies and the rides ask of the room objects above them: objects made from the
 // end of the pool (the rides' seats, the thrown objects, a held gun), released by kind or one by one,
-// the module objects whose step a character owns (the armed ally's thrown supply), the bolt thrown
-// from its holder, a roaming prop bumped, and the placed object enemies by instance. The room objects
+// the module objects whose step a character owns (the armed ally's thrown supply), the bolt made,
+// thrown from its holder and dropped, a roaming prop bumped, and the placed object enemies by instance. The room objects
 // install their form at start-up (ObjPlayerPortInstall); tests bind their own. The least form makes
 // and finds nothing.
 #pragma once
@@ -33,8 +33,13 @@ class PlObjectPort {
   virtual bool ObjModuleKindSet(int kind, void (*step)(ModelObject* object, void* work), uint32_t workSize) = 0;
   virtual void ObjModuleKindClear(int kind) = 0;
   virtual void* ObjModuleWork(ModelObject* object) = 0;
-  // The bolt (kind 27) thrown from its holder with a velocity; a roaming prop (kind 28) bumped.
+  // A bolt (kind 27) of the model data at the position and rotation (null when the pool is full or the
+  // data are refused); thrown from its holder with a velocity; dropped (it ends). A roaming prop
+  // (kind 28) bumped.
+  virtual ModelObject* ObjCreateBolt(uint8_t* model, uint32_t modelLength, uint8_t* texture, uint32_t textureLength,
+                                     const Vec4* position, const Vec4* rotation) = 0;
   virtual void ObjHeldThrow(ModelObject* object, const Vec4* velocity) = 0;
+  virtual void ObjHeldDrop(ModelObject* object) = 0;
   virtual void ObjBumpReact(ModelObject* object) = 0;
   // 1 with its unit when placement instance n is an object enemy, else 0 with null.
   virtual int EtcGetAnyUnit(int n, ModelObject** out) = 0;
@@ -53,7 +58,9 @@ class PlObjectLeast : public PlObjectPort {
   bool ObjModuleKindSet(int, void (*)(ModelObject*, void*), uint32_t) override { return false; }
   void ObjModuleKindClear(int) override {}
   void* ObjModuleWork(ModelObject*) override { return nullptr; }
+  ModelObject* ObjCreateBolt(uint8_t*, uint32_t, uint8_t*, uint32_t, const Vec4*, const Vec4*) override { return nullptr; }
   void ObjHeldThrow(ModelObject*, const Vec4*) override {}
+  void ObjHeldDrop(ModelObject*) override {}
   void ObjBumpReact(ModelObject*) override {}
   int EtcGetAnyUnit(int, ModelObject** out) override;
 };

@@ -11,12 +11,12 @@
 #include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/enemy/scenario/sce_characters.h"
-#include "prog/enemy/seam/em_object_port.h"
 #include "prog/menu/item/item_inventory.h"
 #include "prog/menu/subscreen/ss_comm_call.h"
 #include "prog/menu/subscreen/ss_system.h"
 #include "prog/object/device/obj_device.h"
 #include "prog/object/etc/etc_slots.h"
+#include "prog/object/model/obj_flying_model.h"
 #include "prog/objem/door/em_door.h"
 #include "prog/objem/toppler/em_toppler.h"
 #include "prog/objem/vault/em_vault_panel.h"
@@ -397,11 +397,10 @@ void Throw() {
   uint8_t* texture = RoomDataBlock(32, &textureLength);
   if (!model || !texture) return RoomFault("body part blocks 31 and 32");
   const Vec4 still{};
-  const float parameters[4] = {20.0f, 50.0f, 210.0f, 5.0f};
-  ModelObject* part = ROOM_CALL(EmObjectPortGet().ObjCreateBodyPart, EmBlock{model, modelLength},
-                                EmBlock{texture, textureLength}, &from, &still, &velocity, parameters);
+  ModelObject* part = ROOM_CALL(ObjCreateFlyingModel, model, modelLength, texture, textureLength, &from, &still,
+                                &velocity, 20.0f, 50.0f, 210, 5, OBJ_FLYING_PROP);
   if (!part) return;
-  EmObjectPortGet().ObjBodyPartSetParams(part, 1, 2);
+  ObjFlyingModelSetParams(part, 1, 18, OBJ_FLYING_BURST, 1, 17, 0, 20, 0, 0);
   RoomEffect(part, 1, 16, 0, 0, part);
 }
 

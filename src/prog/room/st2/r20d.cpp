@@ -11,11 +11,11 @@
 #include "prog/enemy/pool/enemy_pool.h"
 #include "prog/enemy/scenario/sce_characters.h"
 #include "prog/enemy/seam/em_blocks.h"
-#include "prog/enemy/seam/em_object_port.h"
 #include "prog/enemy/actor/actor_sequence.h"
 #include "prog/menu/item/item_inventory.h"
 #include "prog/object/etc/etc_slots.h"
 #include "prog/object/etc/named_pack.h"
+#include "prog/object/model/obj_flying_model.h"
 #include "prog/object/seam/obj_effect_port.h"
 #include "prog/object/seam/obj_game_port.h"
 #include "prog/objem/em57/em57.h"
@@ -397,12 +397,11 @@ void ThrowSpawn(ModelObject* prop, const Vec4& aim) {
   const float dx = aim.x - from.x, dz = aim.z - from.z;
   Vec4 velocity{};
   MathJumpVelocity(&velocity, &from, &aim, std::sqrt(dx * dx + dz * dz) * 0.1f + 1.0f);
-  const float values[4] = {20.0f, 50.0f, 210.0f, 5.0f};
-  EmBlock m{model, length, 0}, t{const_cast<uint8_t*>(textures), textureLength, 0};
   RoomTrace("Throw to %.0f %.0f %.0f", aim.x, aim.y, aim.z);
-  ModelObject* part = ROOM_CALL(EmObjectPortGet().ObjCreateBodyPart, m, t, &from, &prop->rotation, &velocity, values);
+  ModelObject* part = ROOM_CALL(ObjCreateFlyingModel, model, length, const_cast<uint8_t*>(textures), textureLength,
+                                &from, &prop->rotation, &velocity, 20.0f, 50.0f, 210, 5, OBJ_FLYING_SCENERY);
   if (!part) return;
-  EmObjectPortGet().ObjBodyPartSetParams(part, 16, 3);
+  ObjFlyingModelSetParams(part, 0, 16, OBJ_FLYING_BURST_ATTACHED, 1, 1, 0, 20, 0, 0);
   RoomEffect(part, 1, 0, 0, 0, part);
 }
 

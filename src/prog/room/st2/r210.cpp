@@ -5,6 +5,7 @@
 // own: progress flags 24 and 57, status flags 85 and 101 and game flag 0.
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/pool/enemy_pool.h"
+#include "prog/object/script/room_script.h"
 #include "prog/room/frame/room_script.h"
 #include "prog/room/st2/st2_lift.h"
 #include "prog/room/st2/st2_rooms.h"
@@ -67,10 +68,8 @@ void BodyOn(ModelObject* unit, bool on) {
     unit->body.flags &= static_cast<uint16_t>(~HIT_BODY_ON);
 }
 void Place(ModelObject* unit, const Vec4& at, float yaw) {
-  if (!unit) return;
-  const Vec4 turn{0.0f, yaw, 0.0f, 0.0f};
-  ModelSetPos(unit, &at);
-  ModelSetRot(unit, &turn);
+  ObjSetPosXYZ(unit, at.x, at.y, at.z);
+  ObjSetRotXYZ(unit, 0.0f, yaw, 0.0f);
 }
 void PlayerAt(float x, float y, float z) { Place(g_PlayerUnit, Vec4{x, y, z, 1.0f}, g_PlayerUnit ? g_PlayerUnit->rotation.y : 0.0f); }
 bool ScenesAllowed() { return !(g_SystemWork->sysFlags & kSysNoScenes); }

@@ -495,6 +495,14 @@ void DropPenaltyTargets() {
   }
 }
 
+// A course's target set up from its spawn record as the table holds it.
+void SpawnFromRecord(const R22cEntry& e) {
+  auto* t = static_cast<EnemyBase*>(g_EnemyPool.Create(EM_RANGE_TARGET_ID));
+  if (!t) return;
+  RoomTrace("RangeTarget %d", e.kind);
+  EmRangeTargetSetupFromRecord(t, reinterpret_cast<const uint8_t*>(e.record), e.recordBytes);
+}
+
 void Fire(const R22cEntry& e) {
   R22cWork& w = *W();
   switch (e.kind) {
@@ -507,7 +515,7 @@ void Fire(const R22cEntry& e) {
     case R22C_CONTROL_DROP: DropPenaltyTargets(); return;
     default:
       if (R22cKindCounted(e.kind)) ++w.targetsPresented;
-      R22cSpawnTarget(e.kind, {e.x, e.y, e.z, 1.0f}, e.steps, e.stepWords);
+      SpawnFromRecord(e);
       return;
   }
 }

@@ -186,6 +186,7 @@ bool R22cCourseRead(const int32_t* words, size_t wordCount, const char* name, R2
       return false;
     }
     R22cEntry e;
+    e.record = words + at;
     e.frame = words[at], e.kind = words[at + 1];
     at += 2;
     if (e.kind >= R22C_CONTROL_DROP) {
@@ -217,6 +218,7 @@ bool R22cCourseRead(const int32_t* words, size_t wordCount, const char* name, R2
       return false;
     }
     e.stepWords = static_cast<uint32_t>(words + at - e.steps);
+    e.recordBytes = static_cast<uint32_t>(words + at - e.record) * 4;
     if (e.kind < 0 || e.kind > R22C_KIND_TARGET_LAST) out->faults.push_back(Line(name, n, "target kind", e.kind));
     else out->entries.push_back(e);
   }

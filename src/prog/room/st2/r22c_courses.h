@@ -34,6 +34,8 @@ struct R22cEntry {
   float x = 0.0f, y = 0.0f, z = 0.0f;
   const int32_t* steps = nullptr;  // the step list (words), null for a control entry
   uint32_t stepWords = 0;
+  const int32_t* record = nullptr;  // the whole spawn record (frame, kind, place, steps) in the table
+  uint32_t recordBytes = 0;
 };
 struct R22cCourse {
   int32_t endFrame = 0;

@@ -11,6 +11,7 @@
 #include "prog/enemy/hit/em_hit.h"
 #include "prog/enemy/scenario/sce_characters.h"
 #include "prog/object/etc/etc_slots.h"
+#include "prog/object/script/room_script.h"
 #include "prog/objem/gate/em_gate.h"
 #include "prog/objem/lever/em_lever.h"
 #include "prog/player/iface/pl_iface.h"
@@ -211,8 +212,7 @@ void PartnerCrawl(EnemyBase* p) {
   uint8_t& step = p->routine[2];
   const int up = g_SystemWork->game.costumeChoice == kCostumeVariant ? kBlockCrawl3Costume2 : kBlockCrawl3;
   if (step == 0) {
-    const Vec4 none{};
-    ModelSetRot(p, &none);
+    ObjSetRotXYZ(p, 0.0f, 0.0f, 0.0f);
     p->body.flags &= static_cast<uint16_t>(~HIT_BODY_ON);
     Play(p, kBlockCrawl1, 1, MOT_PLAY_ROOT_MOTION | MOT_PLAY_NO_CAMERA);
     ModelMotUpdate(p);

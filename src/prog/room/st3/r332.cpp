@@ -85,9 +85,10 @@ enum : int { kAreaLift = 0, kAreaDevice = 1, kAreaPanel = 5, kAreaBlocked = 9, k
 enum : int { kObjHidden = 7, kObjCleared = 10, kObjLift = 36 };
 enum : int { kBlockWalls = 14, kBlockDeviceModel = 27, kBlockDeviceTexture = 28, kBlockDeviceIdle = 29,
              kBlockDeviceThrow = 31, kBlockHookMotion = 33, kBlockHookKeys = 34, kBlockStandModel = 35,
-             kBlockStandTexture = 36, kBlockHang = 40, kBlockClimb = 41, kBlockClimbUp = 42, kBlockFall = 43,
-             kBlockMount = 48, kBlockAim = 49, kBlockFire = 50, kBlockDismount = 51, kBlockLinkModel = 52,
-             kBlockLinkTexture = 53, kBlockLinkMotion = 54, kBlockDeviceModel2 = 59, kBlocks = 60 };
+             kBlockStandTexture = 36, kBlockStandSweep = 37, kBlockHang = 40, kBlockClimb = 41, kBlockClimbUp = 42,
+             kBlockFall = 43, kBlockMount = 48, kBlockAim = 49, kBlockFire = 50, kBlockDismount = 51,
+             kBlockLinkModel = 52, kBlockLinkTexture = 53, kBlockLinkMotion = 54, kBlockDeviceModel2 = 59,
+             kBlocks = 60 };
 enum : int { kDevices = 2, kLinks = 5, kStands = 3, kPanels = 2, kWalls = 4, kDevicePartEnd = 4 };
 // Effects, bank 1: id 1 in the room's groups (0 room, 2 and 3 the panels, 4 and 5 the fight), id 0x2001 for
 // the scenes' groups 6 and 7. Each group holds one id, so a group is ended whole.
@@ -959,11 +960,14 @@ void StandsMake() {
   uint8_t* model = RoomDataBlock(kBlockStandModel, &ml);
   uint8_t* texture = RoomDataBlock(kBlockStandTexture, &tl);
   if (!model || !texture) return RoomFault("st3/r332.dat: stand blocks %d and %d", kBlockStandModel, kBlockStandTexture);
+  uint32_t sl = 0;
+  const uint8_t* sweep = RoomDataBlock(kBlockStandSweep, &sl);
   const Vec4 still{};
   for (int k = 0; k < kStands; ++k) {
     ObjEnemyHazard* stand = ROOM_CALL(ObjCreateSimpleModel, PlacementData{model, ml, texture, tl}, &kStandAt[k], &still);
     if (!stand) continue;
     ModelPmdAttach("XFile\\Obj\\obm\\obm7600.pmd", stand, nullptr, MODEL_PMD_CLASS_ROOM);
+    ObjHazardSetSweepMotion(stand, ObjBlock{sweep, sl});
     RoomUnitSet(&g_work->stand[k], stand);
   }
 }

@@ -12,12 +12,12 @@
 #include "prog/enemy/base/enemy_base.h"
 #include "prog/enemy/lib/em_set.h"
 #include "prog/enemy/scenario/sce_characters.h"
-#include "prog/enemy/seam/em_object_port.h"
 #include "prog/menu/item/item_inventory.h"
 #include "prog/menu/subscreen/ss_context.h"
 #include "prog/menu/subscreen/sscrn.h"
 #include "prog/object/device/obj_device.h"
 #include "prog/object/etc/etc_slots.h"
+#include "prog/object/model/obj_flying_model.h"
 #include "prog/object/pool/obj_pool.h"
 #include "prog/objem/door/em_door.h"
 #include "prog/objem/toppler/em_toppler.h"
@@ -441,11 +441,10 @@ void Throw() {
   uint8_t* texture = RoomDataBlock(34, &tl);
   if (!model || !texture) return RoomFault("%s: no blocks 33 and 34", kFile);
   const Vec4 still{};
-  const float parameters[4] = {20.0f, 50.0f, 210.0f, 5.0f};
-  ModelObject* part = ROOM_CALL(EmObjectPortGet().ObjCreateBodyPart, EmBlock{model, ml}, EmBlock{texture, tl},
-                                &kThrowFrom, &still, &velocity, parameters);
+  ModelObject* part = ROOM_CALL(ObjCreateFlyingModel, model, ml, texture, tl, &kThrowFrom, &still, &velocity, 20.0f,
+                                50.0f, 210, 5, OBJ_FLYING_PROP);
   if (!part) return;
-  EmObjectPortGet().ObjBodyPartSetParams(part, 1, 2);
+  ObjFlyingModelSetParams(part, 1, 18, OBJ_FLYING_BURST, 1, 17, 0, 20, 0, 0);
   RoomEffect(part, 1, 16, 0, 0, part);
 }
 
