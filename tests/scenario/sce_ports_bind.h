@@ -277,6 +277,7 @@ class ScePortsBind : public SceMessagePort,
   }
   int ResultsFinalCount() override { return SceGamePortInstalled().ResultsFinalCount(); }
   int ResultsFinalWait() override { return SceGamePortInstalled().ResultsFinalWait(); }
+  void ChapterStatsShow() override { SceGamePortInstalled().ChapterStatsShow(); }
   void BonusNotice(int message) override { SceGamePortInstalled().BonusNotice(message); }
   bool ChapterCardLoad() override { return SceGamePortInstalled().ChapterCardLoad(); }
   void ChapterCardShow(int code) override { SceGamePortInstalled().ChapterCardShow(code); }

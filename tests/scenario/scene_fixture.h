@@ -70,6 +70,7 @@ struct Calls {
   std::vector<int> reports;       // the viewer's chapters, -1 for each close
   std::vector<int> reportDelays;  // the sub-screens' open delay at each viewer step
   int reportSteps = 3;            // viewer steps until it answers 0; below 0 no start
+  size_t messagesAtReport = 0;    // the windows opened before the viewer's start
 };
 inline Calls& Recorded() {
   static Calls c;
@@ -145,6 +146,7 @@ class Recorder : public ScePortsBind {
   void ResultsScreenEnd() override {}
   bool ReportViewerChapterStart(int chapter) override {
     Recorded().reports.push_back(chapter);
+    Recorded().messagesAtReport = Recorded().messages.size();
     return Recorded().reportSteps >= 0;
   }
   int ReportViewerStep() override {

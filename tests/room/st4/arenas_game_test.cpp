@@ -195,6 +195,32 @@ TEST_F(ArenasGame, TheTimedModeRunsIn402FromTheTitlesArenaStartToItsResultsAndTh
   });
 }
 
+// The player's death in the timed mode ends the mode's loop: no game over starts, then or while the
+// stage end runs; the results (confirmed) follow and the reset returns to the title.
+TEST_F(ArenasGame, ADeathInTheTimedModeEndsItsLoopInPlaceOfTheGameOver) {
+  MathRandSeed(3);
+  TimedModeFromTitle(1);
+  ASSERT_TRUE(InRoomNumber(0x402));
+  ASSERT_EQ(g_RaidWork.running, 1);
+  ASSERT_GT(CountdownGetFrames(), 0);
+  g_SystemWork->game.playerHp = 0;
+  bool gameOver = false, reset = false;
+  for (int frames = 0; !reset && frames < 2000; ++frames) {
+    host::NullSetKey(kScanReturn, (frames / 4) % 2 == 0);
+    reset = Frame() == 1;
+    gameOver = gameOver || (g_SystemWork->game.status1 & STATUS1_GAME_OVER);
+  }
+  host::NullSetKey(kScanReturn, false);
+  EXPECT_FALSE(gameOver) << "the death ends the mode, not the game";
+  EXPECT_EQ(g_RaidWork.running, 0);
+  EXPECT_TRUE(reset) << "the results end in the reset";
+  EXPECT_FALSE(RaidHoldsDeath()) << "a later game's death runs the game over again";
+  g_ResetKeepRecord->sysFlags &= ~SYS_FLAG_TIMED;
+  g_ResetKeepRecord->optionBits &= ~0x80000000u;
+  g_SystemWork->sysFlags &= ~SYS_FLAG_TIMED;
+  g_OptionWork->optionBits &= ~0x80000000u;
+}
+
 TEST_F(ArenasGame, Room400PlayedInItsWaveAreasNeverPassesEightLive) {
   TwoRuns(__FILE__, {"room 0x400"}, [this] {
     MathRandSeed(2);

@@ -252,14 +252,19 @@ TEST_F(SceComTest, AChapterEndWithoutADoorFadesBackAfterTheSaveQuestion) {
   EXPECT_STREQ(name, "SS/eng/chap06.dat");
 }
 
-// The second character's chapter end (index 20, her first chapter) opens her report after the save
+// The second character's chapter end (index 20, her first chapter) opens her report before the save
 // question: started at chapter 0, stepped a frame at a time with the sub-screens held off for five
-// frames at every step until it answers 0, then closed on black. A report that cannot start is skipped.
+// frames at every step until it answers 0, then closed on black; it lists the extra episode and marks
+// it new once. A report that cannot start is skipped. The save is taken with her hit points full.
 TEST_F(SceComTest, TheSecondCharactersChapterEndOpensHerReportUntilSheLeavesIt) {
   GameStateSet(GAME_STATE_ROOM);
   g_OptionWork->language = 1;
   for (int steps : {3, -1}) {
     SCOPED_TRACE(steps);
+    g_OptionWork->progressBits &= ~PROGRESS_EXTRA_B;
+    g_OptionWork->unlockMarker = 0;
+    g_SystemWork->game.playerHpMax = 1200;
+    g_SystemWork->game.playerHp = 300;
     Recorded().reportSteps = steps;
     ASSERT_TRUE(Run([] { SceChapterEndB(20, -1); }));
     for (int i = 0; i < 200 && TaskGetState(EVT_LEVEL_FIRST) != TASK_STATE_FREE; ++i) {
@@ -272,10 +277,15 @@ TEST_F(SceComTest, TheSecondCharactersChapterEndOpensHerReportUntilSheLeavesIt) 
       EXPECT_EQ(Recorded().reports, (std::vector<int>{0, -1}));
       EXPECT_EQ(Recorded().reportDelays, (std::vector<int>{5, 5, 5}));
       EXPECT_EQ(FadeSlotGet(0)->current[3], 0xFF) << "closed on black";
+      EXPECT_EQ(Recorded().messagesAtReport, 0u) << "the report comes before the save question";
+      EXPECT_NE(g_OptionWork->progressBits & PROGRESS_EXTRA_B, 0u);
+      EXPECT_EQ(g_OptionWork->unlockMarker, SEEN_EXTRA_B);
     } else {
       EXPECT_EQ(Recorded().reports, (std::vector<int>{0}));
       EXPECT_TRUE(Recorded().reportDelays.empty());
+      EXPECT_EQ(g_OptionWork->progressBits & PROGRESS_EXTRA_B, 0u);
     }
+    EXPECT_EQ(g_SystemWork->game.playerHp, 1200);
     Recorded() = scene_test::Calls{};
   }
 }

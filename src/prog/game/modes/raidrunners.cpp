@@ -54,6 +54,9 @@ constexpr uint32_t kAllFiveStars = 0x20000000u;
 
 bool ModeOn() { return g_SystemWork->sysFlags & SYS_FLAG_TIMED; }
 
+// Set from the loop's end to the reset request: the stage end and its results run.
+bool g_stageEnd = false;
+
 bool Progress(int n) { return g_OptionWork->progressBits & (0x80000000u >> n); }
 
 // Bit p (most significant first) of the rating words 8 and 9.
@@ -160,6 +163,7 @@ void RaidStart(const RaidParams* params) {
   SystemWork& sw = *g_SystemWork;
   RaidWork& r = g_RaidWork;
   std::memset(&r, 0, sizeof r);
+  g_stageEnd = false;
   const int stage = RaidStageIndex(sw.game.currentRoom);
   r.stage = static_cast<uint8_t>(stage < 0 ? 0 : stage);
   r.character = static_cast<uint8_t>(RaidCharacterIndex(sw.game.playerKind));
@@ -198,6 +202,8 @@ void RaidStartFromRecord(const TimedModeStartRecord& record) {
 }
 
 void RaidStop() { g_RaidWork.running = 0; }
+
+bool RaidHoldsDeath() { return ModeOn() && (g_RaidWork.running || g_stageEnd); }
 
 void RaidKill(int kind, int32_t points) {
   if (!ModeOn() || kind < 0 || kind >= RAID_KILL_KINDS) return;
@@ -323,6 +329,8 @@ void RaidRun() {
     if (!r.running || frames <= 0) break;
     TaskSleep(1);
   }
+  r.running = 0;
+  g_stageEnd = true;
   // The stage end.
   SndStopGameSe();
   SndAmbienceStopBoth(0);
@@ -338,6 +346,7 @@ void RaidRun() {
   if (r.hud) MemFree(r.hud);
   r.hud = nullptr;
   r.hudSize = 0;
+  g_stageEnd = false;
   sw.sysFlags |= SYS_FLAG_RESET_REQUEST;
 }
 

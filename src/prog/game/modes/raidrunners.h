@@ -92,6 +92,10 @@ void RaidFrame();
 void RaidRun();
 // Ends the mode from outside (the player's death).
 void RaidStop();
+// Whether a death belongs to the mode: from its start until its stage end requests the reset. Such a
+// death ends the mode's loop (RaidStop), whose stage end shows the results and returns to the title,
+// in place of the game over.
+bool RaidHoldsDeath();
 void RaidResults();
 
 struct RaidStageRecord {

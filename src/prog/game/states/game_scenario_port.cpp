@@ -26,6 +26,7 @@ class GamePort final : public SceGamePort {
   }
   int ResultsFinalCount() override { return YsaFinalCount(); }
   int ResultsFinalWait() override { return YsaFinalWait(); }
+  void ChapterStatsShow() override { YsaStatsDisplay(); }
   void BonusNotice(int message) override { RaidMessageScreen(message); }
 };
 

@@ -2,6 +2,7 @@
 
 #include "prog/enemy/hit/em_hit.h"
 #include "prog/enemy/pool/enemy_pool.h"
+#include "prog/game/modes/raidrunners.h"
 #include "prog/menu/item/item_inventory.h"
 #include "prog/menu/layout/layout.h"
 #include "prog/menu/layout/layout_service.h"
@@ -49,6 +50,10 @@ int GameOverStep() { return (g_SystemWork->game.status1 & STATUS1_GAME_OVER) ? g
 void GameOverStart(uint32_t delay, uint32_t kind) {
   SystemWork& sw = *g_SystemWork;
   if (sw.game.status1 & STATUS1_GAME_OVER) return;
+  if (RaidHoldsDeath()) {
+    RaidStop();
+    return;
+  }
   g_GameOverArgs = {delay, kind};
   if (sw.game.currentRoom == 0x206 && PartnerExists() && sw.game.partnerHp <= 0)
     SndStopCategory(SND_CATEGORY_ROOM);

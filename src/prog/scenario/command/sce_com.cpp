@@ -29,6 +29,7 @@
 #include "prog/scenario/room/roomdata.h"
 #include "prog/scenario/seam/sce_effect_port.h"
 #include "prog/scenario/seam/sce_enemy_port.h"
+#include "prog/scenario/seam/sce_game_port.h"
 #include "prog/scenario/seam/sce_item_port.h"
 #include "prog/scenario/seam/sce_message_port.h"
 #include "prog/scenario/seam/sce_object_port.h"
@@ -36,6 +37,7 @@
 #include "prog/scenario/seam/sce_screen_port.h"
 #include "prog/scenario/seam/sce_sound_port.h"
 #include "prog/scenario/setobj/set_object.h"
+#include "prog/scenario/stage/stage.h"
 #include "prog/world/camera/cam_controller.h"
 #include "prog/world/hud/hud.h"
 #include "prog/world/maths/game_math.h"
@@ -50,6 +52,9 @@ namespace {
 
 constexpr int kRoomSoundCategory = 6, kSystemSoundCategory = 0;
 constexpr int kMessageWindow = 0, kMessageFont = 4;
+constexpr int kFadeSlots = 4;
+// The buttons that leave the second character's results screen.
+constexpr uint64_t kResultsLeave = PADW_CONFIRM | PADW_START;
 constexpr int kLayoutSets[] = {33, 50, 52};
 constexpr uint32_t kEventModeKeptGameFlags = 0x40000000u | 0x10000u | GAME_FLAG_PARTNER_ONLY | GAME_FLAG_FREEZE_EFFECTS |
                                              GAME_FLAG_FREEZE_ROOM_OBJECTS | GAME_FLAG_FREEZE_ROOM_CODE |
@@ -687,36 +692,45 @@ void PlacePlayer(const Vec4& position, const Vec4& rotation) {
   }
 }
 
-void Results(int index, const char* pattern, int fileIndex) {
+// The stop and game flag words a chapter end's results hold set, put back once its save is done.
+struct HeldFlags {
+  uint32_t stop, game;
+};
+
+// The chapter byte, the event stopped, every stop and game flag but a few set, two frames.
+HeldFlags ResultsEnter(int index) {
   SystemWork& sw = Sw();
-  SystemWorkGame& g = sw.game;
-  g.chapter = static_cast<uint8_t>(index + 1);
+  sw.game.chapter = static_cast<uint8_t>(index + 1);
   if (EvtPlaying()) EvtReleaseAll();
-  const uint32_t savedStop = sw.stopFlags, savedGame = sw.room.gameFlags;
+  const HeldFlags held{sw.stopFlags, sw.room.gameFlags};
   sw.stopFlags = STOP_ALL & ~(STOP_ROOM_LOAD_CLEAR | STOP_COSTUME_QUESTION | STOP_ROOM_BUILDING);
   sw.room.gameFlags = GAME_FLAGS_ALL & ~(GAME_FLAG_FREEZE_ROOM_CODE | GAME_FLAG_MENU_BIT6);
   EvtWait(2);
-  char name[DVD_NAME_SIZE];
-  if (pattern) {
-    char formatted[DVD_NAME_SIZE];
-    std::snprintf(formatted, sizeof formatted, pattern, fileIndex);
-    GameLanguagePath(name, sizeof name, formatted);
-  } else {
-    SceChapterResultsName(index, name, sizeof name);
-  }
-  uint32_t size = 0;
-  void* data = ReadResults(name, &size);
-  const bool shown = data && SceScreenPortGet().ResultsScreenStart(data, size, index);
-  if (shown) {
-    SceFadeFromBlack(0, 10);
-    for (int frame = 0; frame < 90; ++frame) {
-      if (g_PadWork.TRG & PADW_SKIP) {
-        SceScreenPortGet().ResultsScreenSetFrame(90);
-        break;
-      }
-      EvtWait(1);
+  return held;
+}
+
+// The shown results faded in, then up to 90 frames; the skip button moves the layout to frame 90.
+// `frame` runs once a frame (the side story's statistics), or is null.
+void ResultsWait(void (*frame)()) {
+  enum : int { RESULTS_WAIT = 90 };
+  SceFadeFromBlack(0, 10);
+  for (int n = 0; n < RESULTS_WAIT; ++n) {
+    if (frame) frame();
+    if (g_PadWork.TRG & PADW_SKIP) {
+      SceScreenPortGet().ResultsScreenSetFrame(RESULTS_WAIT);
+      break;
     }
+    EvtWait(1);
   }
+}
+
+// The save question and what follows it: the door's next room taken as the save's place, the chapter
+// statistics cleared, the snapshot, the answer, the results screen ended (when `screenShown`) and its
+// data freed, the save screen on a yes, the flags put back, then the door fired or the room faded
+// back. `refillHp` fills the player's hit points before the snapshot.
+void ResultsSave(const HeldFlags& held, bool screenShown, void* data, bool refillHp) {
+  SystemWork& sw = Sw();
+  SystemWorkGame& g = sw.game;
   SceMessagePortGet().MesAnswerCursorSet(0);
   SceMessagePortGet().MesWindowOpen(143, SCE_MESSAGE_X, MessageY(339), SCE_WINDOW_QUESTION, kMessageWindow, 0,
                                     kMessageFont);
@@ -738,12 +752,13 @@ void Results(int index, const char* pattern, int fileIndex) {
   }
   g.chapterContinues = 0;
   g.chapterKills = g.chapterHits = g.chapterShots = 0;
+  if (refillHp) g.playerHp = g.playerHpMax;
   GameSnapshotSave(g_GameSnapshot, 2);
   const int answer = SceWaitAnswer();
   PlaySound(kSystemSoundCategory, answer == 1 ? 4 : 5, nullptr);
   SceFadeToBlack(0, 5);
   EvtWait(5);
-  if (shown) SceScreenPortGet().ResultsScreenEnd();
+  if (screenShown) SceScreenPortGet().ResultsScreenEnd();
   if (data) MemFree(data);
   // The save screen; the chapter end goes on (and fires its door) only once the screen is closed.
   if (answer == 1) {
@@ -751,8 +766,8 @@ void Results(int index, const char* pattern, int fileIndex) {
     do EvtWait(1);
     while (CardScreenRunning());
   }
-  sw.stopFlags = savedStop;
-  sw.room.gameFlags = savedGame;
+  sw.stopFlags = held.stop;
+  sw.room.gameFlags = held.game;
   SceEffectPortGet().FadeSet(0, FADE_OPAQUE_BLACK, FADE_OPAQUE_BLACK, 0, 0);
   SceEffectPortGet().FadeStop(2);
   if (!door || AreaKindOf(door) != AREA_KIND_DOOR) {
@@ -770,30 +785,72 @@ void Results(int index, const char* pattern, int fileIndex) {
   }
 }
 
+void ChapterStatsFrame() { SceGamePortGet().ChapterStatsShow(); }
+
+// The second character's chapter report after her results: the finished chapter's replay and pages,
+// then the list until she leaves it on black, the sub-screens held off meanwhile. Her first finished
+// chapter lists the extra episode and marks it as a new unlock.
+void ChapterReport(int chapter) {
+  enum : int { REPORT_OPEN_DELAY = 5 };
+  if (!SceScreenPortGet().ReportViewerChapterStart(chapter)) return;
+  for (int slot = 0; slot < kFadeSlots; ++slot) SceEffectPortGet().FadeStop(slot);
+  do {
+    SceItemPortGet().SsSetOpenDelay(REPORT_OPEN_DELAY);
+    EvtWait(1);
+  } while (SceScreenPortGet().ReportViewerStep());
+  OptionWork& ow = *g_OptionWork;
+  if (!(ow.progressBits & PROGRESS_EXTRA_B)) ow.unlockMarker |= SEEN_EXTRA_B;
+  ow.progressBits |= PROGRESS_EXTRA_B;
+  while (GameFadeRunning(0)) EvtWait(1);
+  SceEffectPortGet().FadeSet(0, FADE_OPAQUE_BLACK, FADE_OPAQUE_BLACK, 0, 0);
+  EvtWait(2);
+  SceScreenPortGet().ReportViewerClose();
+}
+
 }  // namespace
 
 void SceChapterEnd(int index, int door) { ChapterEndStart(index, door, SceChapterResults, true); }
 void SceChapterEndB(int index, int door) { ChapterEndStart(index, door, SceChapterResultsB, door < 0); }
 
 void SceChapterResults(uint32_t) {
-  Results(g_com.chapterIndex, nullptr, 0);
+  const int index = g_com.chapterIndex;
+  const HeldFlags held = ResultsEnter(index);
+  char name[DVD_NAME_SIZE];
+  SceChapterResultsName(index, name, sizeof name);
+  uint32_t size = 0;
+  void* data = ReadResults(name, &size);
+  const bool shown = data && SceScreenPortGet().ResultsScreenStart(data, size, index);
+  if (shown) ResultsWait(nullptr);
+  ResultsSave(held, shown, data, false);
   EvtTaskEnd();
 }
 
+// Her results show her chapter's statistics on their own layout and end before her report; the save
+// question follows the report.
 void SceChapterResultsB(uint32_t) {
-  enum : int { REPORT_FIRST_CHAPTER = 20, REPORT_OPEN_DELAY = 5 };
-  Results(g_com.chapterIndex, "SS/___/ysa_c%02d.dat", g_com.chapterIndex - 19);
-  // Her chapter's report follows: its replay, its pages, then the list until she leaves it on black.
-  if (SceScreenPortGet().ReportViewerChapterStart(g_com.chapterIndex - REPORT_FIRST_CHAPTER)) {
-    do {
-      SceItemPortGet().SsSetOpenDelay(REPORT_OPEN_DELAY);
+  enum : int { RESULTS_FILE_BASE = 19, REPORT_FIRST_CHAPTER = 20 };
+  const int index = g_com.chapterIndex;
+  const HeldFlags held = ResultsEnter(index);
+  char formatted[DVD_NAME_SIZE], name[DVD_NAME_SIZE];
+  std::snprintf(formatted, sizeof formatted, "SS/___/ysa_c%02d.dat", index - RESULTS_FILE_BASE);
+  GameLanguagePath(name, sizeof name, formatted);
+  uint32_t size = 0;
+  void* data = ReadResults(name, &size);
+  if (data && ResultsLayoutLoad(static_cast<const uint8_t*>(data), size)) {
+    ChapterStatsFrame();
+    ResultsWait(ChapterStatsFrame);
+    while (!(g_PadWork.TRG & kResultsLeave)) {
+      ChapterStatsFrame();
       EvtWait(1);
-    } while (SceScreenPortGet().ReportViewerStep());
+    }
+    SceFadeToBlack(0, 10);
     while (GameFadeRunning(0)) EvtWait(1);
-    SceEffectPortGet().FadeSet(0, FADE_OPAQUE_BLACK, FADE_OPAQUE_BLACK, 0, 0);
     EvtWait(2);
-    SceScreenPortGet().ReportViewerClose();
+    SceScreenPortGet().ResultsScreenEnd();
   }
+  if (data) MemFree(data);
+  ChapterReport(index - REPORT_FIRST_CHAPTER);
+  ResultsSave(held, false, nullptr, true);
   EvtTaskEnd();
 }
 

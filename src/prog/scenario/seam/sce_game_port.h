@@ -1,8 +1,9 @@
 // What the scenario engine and the rooms ask of the game's states: the game over that a scene's end or a
 // stage's timeout starts, the timed mode an arena starts and whose kills it reads, the second
-// scenario's chapter title card, and the side modes' closing screens the last rooms show. The roof
-// installs its form at start-up (GameScenarioPortInstall); tests bind their own. The least form starts
-// nothing, counts no kill, has no card and ends the closing screens at once.
+// scenario's chapter title card and chapter statistics, and the side modes' closing screens the last
+// rooms show. The roof installs its form at start-up (GameScenarioPortInstall); tests bind their own.
+// The least form starts nothing, counts no kill, has no card, writes no statistics and ends the
+// closing screens at once.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +52,8 @@ class SceGamePort {
   virtual void ResultsFinalOpen(const uint8_t* pack, uint32_t size, int variant, int hide32) = 0;
   virtual int ResultsFinalCount() = 0;
   virtual int ResultsFinalWait() = 0;
+  // The second scenario's chapter statistics written on the results layout its chapter end loaded.
+  virtual void ChapterStatsShow() = 0;
   // The notice of an unlocked bonus with its message, shown until confirmed (inside an event task).
   virtual void BonusNotice(int message) = 0;
 };
@@ -68,6 +71,7 @@ class SceGameLeast : public SceGamePort {
   void ResultsFinalOpen(const uint8_t*, uint32_t, int, int) override {}
   int ResultsFinalCount() override { return 1; }
   int ResultsFinalWait() override { return 1; }
+  void ChapterStatsShow() override {}
   void BonusNotice(int) override {}
 };
 

@@ -351,11 +351,14 @@ int OptionFlagTest(uint32_t n) {
   return FlagWordsTest(words, kWords, n);
 }
 
-void ResultsLayoutLoad(const uint8_t* package, uint32_t size) {
+bool ResultsLayoutLoad(const uint8_t* package, uint32_t size) {
+  uint32_t length = 0;
+  if (!package || !DataPackSlotSized(package, size, 4, &length)) return false;
   IdTexRelease(4);
   SceMessagePortGet().LayoutReset();
   IdTexLoadPackSlot(package, size, 3, 7);
   LayoutLoadPackSlot(package, size, 4, LAYOUT_ALL, kResultsLayoutSet, 13, 6);
+  return true;
 }
 
 void LayoutDigits(int digits, uint32_t value, int mode, int firstElement, int set, int reverse) {

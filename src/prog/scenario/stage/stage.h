@@ -47,7 +47,9 @@ void St3CountdownCheck();
 void St4MarkOnce();
 
 int OptionFlagTest(uint32_t n);
-void ResultsLayoutLoad(const uint8_t* package, uint32_t size);
+// The second scenario's chapter results over its package: slot 3's textures as id 7, slot 4 as layout
+// set 40 on a reset main layout; false (nothing loaded) when the package has no layout in slot 4.
+bool ResultsLayoutLoad(const uint8_t* package, uint32_t size);
 void LayoutDigits(int digits, uint32_t value, int mode, int firstElement, int set, int reverse);
 
 // The display timer of the pair counter (frames left; 0 off).
