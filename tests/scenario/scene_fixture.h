@@ -183,6 +183,9 @@ class SceneTest : public scenario_test::ScenarioTest {
     SceRoomLeave();
     ScePortsBindAll(nullptr);
     g_PlayerUnit = g_PartnerUnit = nullptr;
+    // A test that set up the inventory took its blocks from this test's memory, which goes now: the
+    // next test's areas would clear its usable bits there.
+    g_ItemInventory = ItemInventory{};
     ScenarioTest::TearDown();
   }
 
