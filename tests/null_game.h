@@ -23,6 +23,7 @@
 #include "prog/game/states/title.h"
 #include "prog/scenario/command/sce_com.h"
 #include "prog/scenario/event/evt_task.h"
+#include "prog/world/objects/unit_refs.h"
 
 class NullGame : public ::testing::Test {
  protected:
@@ -46,6 +47,9 @@ class NullGame : public ::testing::Test {
     }
     // So are the work records: the next suite starts from cleared ones, as at boot.
     WorkRecordsClear();
+    // The player and the partner lie in the game's memory, which the next suite's boot clears: until
+    // its first room sets them again they name no unit, as at a program's start.
+    g_PlayerUnit = g_PartnerUnit = nullptr;
     g_SystemWork->motionScale = 1.0f;
     NullPlatformDown();
   }
