@@ -958,7 +958,7 @@ void BattleAStart(uint32_t) {
     SceUnitEventBegin(g_PlayerUnit);
     RoomPauseRun(g_PlayerUnit, 1);
     g_PlayerUnit->flags |= 0x200000u;
-    if (EnemyBase* p = Player()) PlResetPartRotations(static_cast<PlayerBase*>(p));
+    if (PlayerBase* p = PlPlayer()) PlResetPartRotations(p);
   }
   ROOM_CALL(BgmRoomPlay, 1, 0, 1);
   RoomCamera(26);
@@ -1121,7 +1121,7 @@ void TurretFinale(uint32_t) {
   PlayerTo(Vec4{-15450.0f, -5350.0f, -12980.0f, 1.0f}, 2.3f);
   PlayerBody(false);
   RoomPauseRun(g_PlayerUnit, 1);
-  if (EnemyBase* p = Player()) PlSetMotionByHealth(static_cast<PlayerBase*>(p), PL_MT_IDLE, PL_MT_HURT_IDLE, 0, 0, MOT_PLAY_LOOP);
+  if (PlayerBase* p = PlPlayer()) PlSetMotionByHealth(p, PL_MT_IDLE, PL_MT_HURT_IDLE, 0, 0, MOT_PLAY_LOOP);
   CamReturnToArea(0);
   RoomCamera(33);
   EvtWait(20);
