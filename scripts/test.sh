@@ -3,6 +3,8 @@
 # run of every fuzz target).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The Debian packages first: the checks below need python3, which a bare machine lacks.
+scripts/setup.sh
 # Nothing only a test calls: every function a header under src declares is reached from src or tools,
 # or allowed with its reason (scripts/uncalled_allow.txt). Before the build, so it fails fast.
 python3 scripts/uncalled.py
