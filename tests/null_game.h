@@ -24,6 +24,9 @@
 #include "prog/scenario/command/sce_com.h"
 #include "prog/scenario/event/evt_task.h"
 #include "prog/world/objects/unit_refs.h"
+#include "prog/enemy/pool/enemy_pool.h"
+#include "prog/object/pool/obj_pool.h"
+#include "prog/world/helper/helper_pool.h"
 
 class NullGame : public ::testing::Test {
  protected:
@@ -47,9 +50,14 @@ class NullGame : public ::testing::Test {
     }
     // So are the work records: the next suite starts from cleared ones, as at boot.
     WorkRecordsClear();
-    // The player and the partner lie in the game's memory, which the next suite's boot clears: until
-    // its first room sets them again they name no unit, as at a program's start.
+    // The player, the partner and the pools' units lie in the game's memory, which the next suite's
+    // boot clears: until its first room sets them again they name no unit, as at a program's start
+    // (the title's scene leaves units in the pools).
     g_PlayerUnit = g_PartnerUnit = nullptr;
+    EnemyPoolClear();
+    ObjPoolClear();
+    SetObjPoolClear();
+    WorldUnitPoolClear();
     g_SystemWork->motionScale = 1.0f;
     NullPlatformDown();
   }
