@@ -484,18 +484,24 @@ TEST_F(R31cTargets, ATargetFallsByItsHitKindsAndItsLastHitChoosesTheWreck) {
 
 // ---- The key items, the talks, the quick-time scene and the countdown ----------------------------------
 
+// What the room asked the story characters, kept outside them: a stand-in lives in pool memory that the
+// next set-up takes over without destroying it.
+std::vector<std::string>& Asked() {
+  static std::vector<std::string> asked;
+  return asked;
+}
+
 // A story character of the room data (the ally of entry 25, the foe of entry 19) answering the talks' and
 // the foe's operations as the test sets them, recording what the room asked.
 class StoryStandIn : public EnemyBase, public EmAllyTalkScript, public EmFoeScript {
  public:
   bool TalkReady(int) override { return talkReady; }
-  void TalkPose(int t) override { asked.push_back("pose " + std::to_string(t)); }
-  void TalkEnd(int t) override { asked.push_back("end " + std::to_string(t)); }
+  void TalkPose(int t) override { Asked().push_back("pose " + std::to_string(t)); }
+  void TalkEnd(int t) override { Asked().push_back("end " + std::to_string(t)); }
   bool FoeReady() override { return true; }
-  void FoeDownStart() override { asked.push_back("down"); }
-  void FoeDownEnd() override { asked.push_back("down end"); }
+  void FoeDownStart() override { Asked().push_back("down"); }
+  void FoeDownEnd() override { Asked().push_back("down end"); }
   bool talkReady = true;
-  std::vector<std::string> asked;
 };
 
 class R31cLater : public R31c {
@@ -606,12 +612,13 @@ TEST_F(R31cLater, ATalkEndsWithItsAnswerLinesOnlyWhenThePromptIsAnswered) {
     SCOPED_TRACE(answer);
     g_SystemWork->game.enemySetList = 7;
     StoryStandIn* ally = nullptr;
+    Asked().clear();
     beforeInit_ = [&ally] { ally = Story(25); };
     Start(0);
     ASSERT_NE(ally, nullptr);
     AreaTrigger(27);
     Frames(8);
-    EXPECT_NE(std::find(ally->asked.begin(), ally->asked.end(), "pose 1"), ally->asked.end());
+    EXPECT_NE(std::find(Asked().begin(), Asked().end(), "pose 1"), Asked().end());
     EXPECT_TRUE(Has({6, 24}));
     EXPECT_TRUE(Opened(8));
     EXPECT_TRUE(Traced("CamSetById 13"));
@@ -621,7 +628,8 @@ TEST_F(R31cLater, ATalkEndsWithItsAnswerLinesOnlyWhenThePromptIsAnswered) {
     ASSERT_NE(prompt, nullptr) << "the answer prompt";
     if (answer) PromptEventStart(prompt->callback, prompt->target, 1, prompt->bucket, prompt->user);
     Frames(60);
-    EXPECT_EQ(ally->asked.back(), "end 1");
+    ASSERT_FALSE(Asked().empty());
+    EXPECT_EQ(Asked().back(), "end 1");
     EXPECT_EQ(Has({6, 28}), answer);
     EXPECT_EQ(Has({6, 25}), answer);
     EXPECT_EQ(Opened(14), answer);
