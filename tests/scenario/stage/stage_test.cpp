@@ -14,6 +14,7 @@
 #include "prog/scenario/modules/module_tables.h"
 #include "prog/scenario/room/roomdata.h"
 #include "prog/scenario/stage/stage_module.h"
+#include "scenario/data_packs.h"
 #include "scenario/scenario_fixtures.h"
 
 namespace scenario_stage_stage_test {
@@ -267,6 +268,16 @@ TEST_F(StageTest, APairDestroyedInOneRoomCountsInBoth) {
   EXPECT_EQ(g.scenarioWords[0], 10);
   EXPECT_EQ(StagePairTimer(), 599);
   EXPECT_TRUE(g.progressFlags[0] & 0x40000u);
+}
+
+// The second scenario's results file takes its layout from slot 4: a file without one loads nothing.
+TEST_F(StageTest, AResultsFileWithoutItsLayoutSlotLoadsNothing) {
+  using scenario_test::Bytes;
+  const Bytes noLayout = scenario_test::DataPack({Bytes(16, 1), {}, {}, Bytes(16, 2)});
+  EXPECT_FALSE(ResultsLayoutLoad(noLayout.data(), static_cast<uint32_t>(noLayout.size())));
+  const Bytes emptyLayout = scenario_test::DataPack({Bytes(16, 1), {}, {}, Bytes(16, 2), {}});
+  EXPECT_FALSE(ResultsLayoutLoad(emptyLayout.data(), static_cast<uint32_t>(emptyLayout.size())));
+  EXPECT_FALSE(ResultsLayoutLoad(nullptr, 0));
 }
 
 }  // namespace
